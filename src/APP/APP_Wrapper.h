@@ -1,0 +1,55 @@
+#pragma once
+
+// The application's one handle on the device link. Every operation forwards
+// to the middleware facade below it and returns its result; after
+// APP_Teardown() (or a second one) every operation answers its default.
+
+#include "Common/Link_Types.h"
+#include "Common/Peripheral_Class.h"
+
+#include <QByteArray>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class MW_Wrapper;
+
+class APP_Wrapper {
+public:
+    explicit APP_Wrapper(DEV_PERIPH_ENUM kind = DEV_PERIPH_UART);
+    ~APP_Wrapper();
+    APP_Wrapper(const APP_Wrapper &) = delete;
+    APP_Wrapper &operator=(const APP_Wrapper &) = delete;
+
+    // true only when this call opened the port and both reader threads run.
+    bool APP_Open();
+    // true when the port was open and is now closed.
+    bool APP_Close();
+    // Builds the command frame (command, 2, 0, data, CRC) and writes it; never waits.
+    void APP_IF_Writeline(int cmd, int data);
+    // "GET"/"SET" requests; the empty text QString() on failure.
+    QVariant APP_Get_Serial_Settings(const IO_Frame &frame);
+    // Sets the port name to the first element of the list.
+    void APP_Update_Serial_Settings(const QVariantList &settings);
+
+    bool APP_IF_Is_Data_Available();
+    std::optional<QByteArray> APP_IF_UART_Read();
+
+    bool APP_Parsed_Data_Available();
+    std::optional<Parsed_Frame> APP_Parsed_Data_Get_Read();
+    void APP_Parsed_Data_Set_Read(const Parsed_Frame &frame);
+    // Blocks until a Parsed_Frame waits or timeout_ms has passed; true when one waits.
+    bool APP_Parsed_Data_Wait(int timeout_ms);
+
+    bool APP_Is_Read_Available();
+    std::optional<Response_Record> APP_Get_Read();
+    void APP_Set_Read(const Response_Record &record);
+
+    // Tears the whole stack down (the UART channel puts back its settings).
+    // A second call does nothing.
+    void APP_Teardown();
+
+private:
+    std::unique_ptr<MW_Wrapper> mw_obj;
+};
