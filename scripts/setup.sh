@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qtbase5-dev libqt5charts5-dev libqt5serialport5-dev libqt5svg5-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-liberation
-  avrdude
+  avrdude python3
 )
 
 missing=()
