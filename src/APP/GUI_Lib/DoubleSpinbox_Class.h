@@ -1,0 +1,39 @@
+#ifndef DOUBLESPINBOX_CLASS_H
+#define DOUBLESPINBOX_CLASS_H
+
+#include <QDoubleSpinBox>
+#include <QFont>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+
+// Volt field (3 decimals, suffix " V") that announces every change made by stepping.
+class DoubleSpinBoxClass : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    explicit DoubleSpinBoxClass(
+        QWidget *parent = nullptr, const QString &name = QString(),
+        QPoint location_xy = QPoint(0, 0), QSize size_wl = QSize(20, 20),
+        const QString &style = QStringLiteral("background-color: rgb(255, 255, 255);"));
+
+    void stepBy(int steps) override;
+
+    void _set_name(const QString &name);
+    void _set_parent(QWidget *parent);
+    void _set_location(int x, int y);
+    void _set_size(int width, int height);
+    void _set_style(const QString &style);
+    void _set_font(const QFont &font);
+    void _set_visible(bool visible);
+    void _set_enabled(bool enabled);
+    void _set_minimum(double minimum);
+    void _set_maximum(double maximum);
+    void _set_range(double minimum, double maximum);
+    double _get_value() const;
+
+signals:
+    // A step changed the value; emitted after the change, once per stepBy.
+    void stepChanged();
+};
+
+#endif // DOUBLESPINBOX_CLASS_H

@@ -1,0 +1,39 @@
+#ifndef SPINBOX_CLASS_H
+#define SPINBOX_CLASS_H
+
+#include <QFont>
+#include <QPoint>
+#include <QSize>
+#include <QSpinBox>
+#include <QString>
+
+// Whole-number field that announces every change made by stepping (arrows, keys, wheel).
+class SpinBoxClass : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit SpinBoxClass(
+        QWidget *parent = nullptr, const QString &name = QString(),
+        QPoint location_xy = QPoint(0, 0), QSize size_wl = QSize(20, 20),
+        const QString &style = QStringLiteral("background-color: rgb(255, 255, 255);"));
+
+    void stepBy(int steps) override;
+
+    void _set_name(const QString &name);
+    void _set_parent(QWidget *parent);
+    void _set_location(int x, int y);
+    void _set_size(int width, int height);
+    void _set_style(const QString &style);
+    void _set_font(const QFont &font);
+    void _set_visible(bool visible);
+    void _set_enabled(bool enabled);
+    void _set_minimum(int minimum);
+    void _set_maximum(int maximum);
+    void _set_range(int minimum, int maximum);
+    int _get_value() const;
+
+signals:
+    // A step changed the value; emitted after the change, once per stepBy.
+    void stepChanged();
+};
+
+#endif // SPINBOX_CLASS_H
