@@ -36,6 +36,18 @@ bool parse_number(const char *text, unsigned long max, unsigned long &value) {
     return true;
 }
 
+// Stores a number from min to max (the field's own maximum by default) into the field.
+template <typename Field>
+bool parse_into(const char *text, Field &field, unsigned long min = 0,
+                unsigned long max = std::numeric_limits<Field>::max()) {
+    unsigned long value = 0;
+    if (!parse_number(text, max, value) || value < min) {
+        return false;
+    }
+    field = static_cast<Field>(value);
+    return true;
+}
+
 bool parse_version(const std::string &text, Sim_Options &options) {
     unsigned long parts[3] = {};
     std::size_t start = 0;
@@ -74,13 +86,11 @@ Sim_Options::Parse_Result Sim_Options::parse(int argc, char **argv, Sim_Options 
         {"flash-out", required_argument, nullptr, OPT_FLASH_OUT},
         {nullptr, 0, nullptr, 0},
     };
-    const unsigned long max_unsigned = std::numeric_limits<unsigned>::max();
     opterr = 0;
     optind = 1;
     int id = 0;
     int index = -1;
     while ((id = getopt_long(argc, argv, "h", long_options, &index)) != -1) {
-        unsigned long value = 0;
         const std::string name = index >= 0 ? std::string("--") + long_options[index].name
                                             : std::string(argv[optind - 1]);
         index = -1;
@@ -96,27 +106,22 @@ Sim_Options::Parse_Result Sim_Options::parse(int argc, char **argv, Sim_Options 
             options.status_first = std::string(optarg) == "16,17";
             break;
         case OPT_ERROR_BYTE:
-            ok = parse_number(optarg, 255, value);
-            options.error_byte = static_cast<std::uint8_t>(value);
+            ok = parse_into(optarg, options.error_byte);
             break;
         case OPT_DELAY_MS:
-            ok = parse_number(optarg, max_unsigned, value);
-            options.delay_ms = static_cast<unsigned>(value);
+            ok = parse_into(optarg, options.delay_ms);
             break;
         case OPT_BAUD:
-            ok = parse_number(optarg, max_unsigned, value);
-            options.baud = static_cast<unsigned>(value);
+            ok = parse_into(optarg, options.baud);
             break;
         case OPT_SILENT:
             options.silent = true;
             break;
         case OPT_GARBAGE:
-            ok = parse_number(optarg, 1u << 20, value);
-            options.garbage = static_cast<unsigned>(value);
+            ok = parse_into(optarg, options.garbage, 0, 1u << 20);
             break;
         case OPT_HANGUP_AFTER:
-            ok = parse_number(optarg, max_unsigned, value) && value > 0;
-            options.hangup_after = static_cast<unsigned>(value);
+            ok = parse_into(optarg, options.hangup_after, 1);
             break;
         case OPT_FRAME_LOG:
             options.frame_log = optarg;
