@@ -1,0 +1,94 @@
+#pragma once
+
+// Bounded first-in first-out queue for the hand-overs between the threads of
+// the device link. Storing never waits: a full queue refuses the item. Items
+// are held by value, so the consumer gets its own copy.
+
+#include "Common/Link_Types.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+template <class T> class Queues_Class {
+public:
+    static constexpr int default_maxsize = 12;
+
+    Queues_Class() = default;
+    Queues_Class(const Queues_Class &) = delete;
+    Queues_Class &operator=(const Queues_Class &) = delete;
+
+    void _set_queues_maxsize(int maxsize) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        maxsize_ = maxsize < 0 ? 0 : maxsize;
+    }
+
+    int _get_queues_maxsize() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return maxsize_;
+    }
+
+    // 0 stored; -1 full, item dropped; -2 any other failure, item dropped.
+    int _set_queues_data(const T &item) {
+        try {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (static_cast<int>(items_.size()) >= maxsize_) {
+                return -1;
+            }
+            items_.push_back(item);
+        } catch (...) {
+            return -2;
+        }
+        data_cv_.notify_all();
+        return 0;
+    }
+
+    std::optional<T> _get_queues_data() {
+        try {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (items_.empty()) {
+                return std::nullopt;
+            }
+            std::optional<T> item(std::move(items_.front()));
+            items_.pop_front();
+            return item;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+
+    int _get_queues_size() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(items_.size());
+    }
+
+    bool _get_queues_status_if_empty() const { return _get_queues_size() == 0; }
+
+    bool _get_queues_status_if_full() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(items_.size()) >= maxsize_;
+    }
+
+    // Consumer side: blocks until an item is held or timeout_ms has passed.
+    // true when an item is held.
+    bool _wait_for_data(int timeout_ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return data_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms),
+                                 [this] { return !items_.empty(); });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable data_cv_;
+    std::deque<T> items_;
+    int maxsize_ = default_maxsize;
+};
+
+// The three kinds of item the device link hands over are compiled once.
+extern template class Queues_Class<QByteArray>;
+extern template class Queues_Class<Parsed_Frame>;
+extern template class Queues_Class<Response_Record>;

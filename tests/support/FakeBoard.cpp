@@ -1,0 +1,208 @@
+#include "FakeBoard.h"
+
+#include "MW/Frame_Protocol_Parser.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+FakeBoard::FakeBoard() {
+    char name[256] = {};
+    if (openpty(&master_fd_, &slave_fd_, name, nullptr, nullptr) != 0) {
+        qWarning() << "FakeBoard: openpty failed:" << strerror(errno);
+        master_fd_ = slave_fd_ = -1;
+        return;
+    }
+    termios raw{};
+    tcgetattr(slave_fd_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave_fd_, TCSANOW, &raw);
+    port_path_ = QString::fromLocal8Bit(name);
+    stop_fd_ = eventfd(0, EFD_CLOEXEC);
+    reader_ = std::thread(&FakeBoard::readLoop, this);
+}
+
+FakeBoard::~FakeBoard() {
+    hangUp();
+    if (stop_fd_ >= 0) {
+        close(stop_fd_);
+    }
+}
+
+void FakeBoard::stopReader() {
+    if (reader_.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!write(stop_fd_, &one, sizeof one);
+        reader_.join();
+    }
+}
+
+void FakeBoard::hangUp() {
+    stopReader();
+    std::lock_guard<std::mutex> lock(write_mutex_);
+    if (master_fd_ >= 0) {
+        close(master_fd_);
+        master_fd_ = -1;
+    }
+    if (slave_fd_ >= 0) {
+        close(slave_fd_);
+        slave_fd_ = -1;
+    }
+}
+
+void FakeBoard::readLoop() {
+    pollfd fds[2] = {{master_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    char buffer[512];
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (fds[1].revents != 0) {
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = read(master_fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                handleBytes(QByteArray(buffer, int(n)));
+                continue;
+            }
+        }
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            return;
+        }
+    }
+}
+
+void FakeBoard::handleBytes(const QByteArray &bytes) {
+    QList<QByteArray> complete;
+    bool auto_answer = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.append(bytes);
+        while (pending_.size() >= Frame_Protocol_Parser::FP_Frame_Size) {
+            complete.append(pending_.left(Frame_Protocol_Parser::FP_Frame_Size));
+            pending_.remove(0, Frame_Protocol_Parser::FP_Frame_Size);
+        }
+        frames_.append(complete);
+        auto_answer = auto_answer_;
+    }
+    frames_cv_.notify_all();
+    if (auto_answer) {
+        for (const QByteArray &f : complete) {
+            answer(f);
+        }
+    }
+}
+
+void FakeBoard::answer(const QByteArray &received) {
+    Frame_Protocol_Parser parser;
+    parser.FP_Set_Elements(received);
+    if (!parser.FP_Check_Format() || !parser.FP_Check_CRC()) {
+        return;
+    }
+    const Parsed_Frame command = parser.FP_Get_Elements();
+    std::uint8_t version[3];
+    std::uint8_t error_byte;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::copy(std::begin(version_), std::end(version_), version);
+        error_byte = error_byte_;
+    }
+    switch (command.cmd) {
+    case Frame_Protocol_Parser::CMD_VERSION_MAJOR:
+    case Frame_Protocol_Parser::CMD_VERSION_FEATURE:
+    case Frame_Protocol_Parser::CMD_VERSION_MINOR:
+        send(frame(command.cmd + 1,
+                   version[(command.cmd - Frame_Protocol_Parser::CMD_VERSION_MAJOR) / 2], 0));
+        break;
+    case Frame_Protocol_Parser::CMD_PPC_WRITE: {
+        const std::uint8_t code = command.data1;
+        send(frame(Frame_Protocol_Parser::RSP_PPC_STATUS, error_byte, 0x02 | parityOf(code)) +
+             frame(Frame_Protocol_Parser::RSP_PPC_DATA, code,
+                   std::uint8_t(addressOf(code) << 5 | autoCrcOf(code))));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void FakeBoard::send(const QByteArray &bytes) {
+    std::lock_guard<std::mutex> lock(write_mutex_);
+    writeAll(bytes);
+}
+
+void FakeBoard::writeAll(const QByteArray &bytes) {
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (master_fd_ >= 0 && left > 0) {
+        const ssize_t n = write(master_fd_, data, size_t(left));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            qWarning() << "FakeBoard: write failed:" << strerror(errno);
+            return;
+        }
+        data += n;
+        left -= n;
+    }
+}
+
+QByteArray FakeBoard::frame(std::uint8_t cmd, std::uint8_t d0, std::uint8_t d1, std::uint8_t len) {
+    return Frame_Protocol_Parser::FP_Build_Frame(cmd, len, d0, d1);
+}
+
+QList<QByteArray> FakeBoard::receivedFrames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+}
+
+bool FakeBoard::waitForFrames(int count, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return frames_cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return frames_.size() >= count; });
+}
+
+void FakeBoard::clearReceived() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames_.clear();
+    pending_.clear();
+}
+
+void FakeBoard::setAutoAnswer(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto_answer_ = on;
+}
+
+void FakeBoard::setVersion(std::uint8_t major, std::uint8_t feature, std::uint8_t minor) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    version_[0] = major;
+    version_[1] = feature;
+    version_[2] = minor;
+}
+
+void FakeBoard::setErrorByte(std::uint8_t error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    error_byte_ = error;
+}
+
+std::uint8_t FakeBoard::parityOf(std::uint8_t code) {
+    std::uint8_t parity = 0;
+    for (; code != 0; code >>= 1) {
+        parity ^= code & 1;
+    }
+    return parity;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// A controller board on a pseudo-terminal. The program opens portPath()
+// through QSerialPort like a real port; the test sends the board's bytes with
+// send() and sees the frames the program wrote in receivedFrames().
+//
+// Auto-answer mode plays the relay firmware:
+//   80 / 82 / 84        -> 81 / 83 / 85 with data0 = major / feature / minor (setVersion)
+//   15 with code c      -> 16: data0 = error byte (setErrorByte, default 0),
+//                              data1 = 0x02 (ACK) | parityOf(c)
+//                          17: data0 = c,
+//                              data1 = addressOf(c) << 5 | autoCrcOf(c)
+// Only frames that pass the marker and CRC checks are answered.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class FakeBoard {
+public:
+    FakeBoard();
+    ~FakeBoard();
+    FakeBoard(const FakeBoard &) = delete;
+    FakeBoard &operator=(const FakeBoard &) = delete;
+
+    // false when no pseudo-terminal could be opened.
+    bool isValid() const { return master_fd_ >= 0; }
+    // The slave device, e.g. /dev/pts/5.
+    QString portPath() const { return port_path_; }
+
+    // Writes bytes as the board; does nothing after hangUp().
+    void send(const QByteArray &bytes);
+    // A correct frame with its CRC, high byte first.
+    static QByteArray frame(std::uint8_t cmd, std::uint8_t d0, std::uint8_t d1,
+                            std::uint8_t len = 2);
+
+    // 10-byte frames the program has written, oldest first.
+    QList<QByteArray> receivedFrames() const;
+    bool waitForFrames(int count, int timeoutMs);
+    void clearReceived();
+
+    void setAutoAnswer(bool on);
+    void setVersion(std::uint8_t major, std::uint8_t feature, std::uint8_t minor);
+    void setErrorByte(std::uint8_t error);
+    // The answer rules of auto-answer mode, for tests that check what arrives.
+    static std::uint8_t parityOf(std::uint8_t code);
+    static std::uint8_t addressOf(std::uint8_t code) { return code & 0x07; }
+    static std::uint8_t autoCrcOf(std::uint8_t code) { return code >> 3; }
+
+    // Closes the board's side: the program's port then fails.
+    void hangUp();
+
+private:
+    void readLoop();
+    void stopReader();
+    void handleBytes(const QByteArray &bytes);
+    void answer(const QByteArray &frame);
+    void writeAll(const QByteArray &bytes);
+
+    int master_fd_ = -1;
+    int slave_fd_ = -1; // held so the master never sees a hang-up while the program is closed
+    int stop_fd_ = -1;
+    QString port_path_;
+    std::thread reader_;
+
+    mutable std::mutex mutex_; // guards everything below
+    std::condition_variable frames_cv_;
+    QByteArray pending_;
+    QList<QByteArray> frames_;
+    bool auto_answer_ = false;
+    std::uint8_t version_[3] = {1, 2, 3};
+    std::uint8_t error_byte_ = 0;
+
+    std::mutex write_mutex_; // keeps each write whole between the test and the reader thread
+};
