@@ -1,0 +1,107 @@
+#include "APP/GUI_Worker.h"
+
+#include "APP/GUI_Header.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+// Bound of each wait: how late at most a stop request is noticed.
+constexpr int WAIT_MS = 10;
+
+template <std::size_t N> bool All_Filled(const std::array<std::optional<int>, N> &parts) {
+    return std::all_of(parts.begin(), parts.end(), [](const auto &s) { return s.has_value(); });
+}
+
+template <std::size_t N> void Empty(std::array<std::optional<int>, N> &parts) {
+    parts.fill(std::nullopt);
+}
+} // namespace
+
+gui_worker::gui_worker(APP_Wrapper &uart_obj)
+    : QObject(nullptr)
+    , uart_obj_(uart_obj) {}
+
+void gui_worker::Set_Pause(bool value) {
+    {
+        std::lock_guard<std::mutex> lock(pause_mutex);
+        pause.store(value);
+    }
+    pause_cv.notify_all();
+}
+
+bool gui_worker::Port_Open() {
+    return uart_obj_
+        .APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("OPEN")})
+        .toBool();
+}
+
+void gui_worker::doWork() {
+    // A lost port is reported once per start; the main window stops the
+    // worker in answer, and until then there is nothing more to say.
+    bool loss_reported = false;
+    while (!pause.load()) {
+        if (!Port_Open()) {
+            if (!loss_reported) {
+                loss_reported = true;
+                emit disconnect_signal();
+            }
+            std::unique_lock<std::mutex> lock(pause_mutex);
+            pause_cv.wait_for(lock, std::chrono::milliseconds(WAIT_MS),
+                              [this] { return pause.load(); });
+            continue;
+        }
+        if (!uart_obj_.APP_Parsed_Data_Wait(WAIT_MS)) {
+            continue;
+        }
+        const std::optional<Parsed_Frame> frame = uart_obj_.APP_Parsed_Data_Get_Read();
+        if (frame) {
+            Handle_Frame(*frame);
+        }
+    }
+}
+
+void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
+    if (frame.cmd == 16) {
+        response_error = frame.data0;
+        if (response_error == 0) {
+            response_arr[0] = (frame.data1 & 0x02) >> 1;
+            response_arr[1] = frame.data1 & 0x01;
+        }
+    }
+    // An error answer silences everything until the next clean answer 16.
+    if (response_error == 0) {
+        switch (frame.cmd) {
+        case 17:
+            response_arr[2] = frame.data0;
+            response_arr[3] = (frame.data1 & 0xE0) >> 5;
+            response_arr[4] = frame.data1 & 0x1F;
+            break;
+        case 81:
+            version_arr[0] = frame.data0;
+            emit ver_cmd_signal(UI_Header::FEATURE);
+            break;
+        case 83:
+            version_arr[1] = frame.data0;
+            emit ver_cmd_signal(UI_Header::MINOR);
+            break;
+        case 85:
+            version_arr[2] = frame.data0;
+            break;
+        default:
+            break;
+        }
+    }
+    if (All_Filled(response_arr)) {
+        uart_obj_.APP_Set_Read(Response_Record{*response_arr[0], *response_arr[1], *response_arr[2],
+                                               *response_arr[3], *response_arr[4]});
+        emit logbox_signal();
+        Empty(response_arr);
+    }
+    if (All_Filled(version_arr)) {
+        emit version_signal(*version_arr[0], *version_arr[1], *version_arr[2]);
+        Empty(version_arr);
+        // A record still under assembly belongs to the time before the version.
+        Empty(response_arr);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "APP/APP_Wrapper.h"
+
+#include <QObject>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+// Turns the board's answers into results for the main window. Runs doWork on
+// a thread of its own; talks to the GUI thread only through its signals.
+class gui_worker : public QObject {
+    Q_OBJECT
+public:
+    explicit gui_worker(APP_Wrapper &uart_obj);
+
+    // Written by the GUI thread before every start and to stop the loop.
+    std::atomic<bool> pause{true};
+
+    // Sets pause and wakes a loop that is waiting for the port to come back.
+    void Set_Pause(bool value);
+
+public slots:
+    void doWork();
+
+signals:
+    void logbox_signal();
+    void version_signal(int major, int feature, int minor);
+    void ver_cmd_signal(int version_cmd);
+    void disconnect_signal();
+
+private:
+    void Handle_Frame(const Parsed_Frame &frame);
+    bool Port_Open();
+
+    APP_Wrapper &uart_obj_;
+    int response_error = 0;
+    // ACK, parity, manual data, address, auto CRC.
+    std::array<std::optional<int>, 5> response_arr;
+    // Major, feature, minor.
+    std::array<std::optional<int>, 3> version_arr;
+
+    std::mutex pause_mutex;
+    std::condition_variable pause_cv;
+};
