@@ -1,6 +1,7 @@
 #ifndef BUTTON_CLASS_H
 #define BUTTON_CLASS_H
 
+#include "APP/GUI_Lib/Kit_Widget.h"
 #include <QCursor>
 #include <QFont>
 #include <QIcon>
@@ -17,7 +18,7 @@
 // optional painting turned by a quarter turn (text read from the bottom edge upwards).
 // "None" defaults: std::nullopt for icon, tooltip and label, an empty std::function for the
 // click handler.
-class ButtonClass : public QPushButton {
+class ButtonClass : public KitWidget<QPushButton> {
     Q_OBJECT
 public:
     explicit ButtonClass(QWidget *parent = nullptr,
@@ -33,22 +34,12 @@ public:
                          const QCursor &cursor = QCursor(Qt::PointingHandCursor),
                          bool rotated = false, double rotation_angle = 0);
 
-    void _set_name(const QString &name);
-    void _set_parent(QWidget *parent);
-    void _set_location(int x, int y);
-    void _set_size(int width, int height);
-    void _set_style(const QString &style);
     void _set_icon(const QIcon &icon);
     void _set_icon_size(const QSize &size);
     void _set_tooltip(const QString &text);
     void _set_text(const QString &text = QStringLiteral(" "));
-    void _set_font(const QFont &font);
-    void _set_enabled(bool enabled);
-    void _set_visible(bool visible);
-    void _set_cursor(const QCursor &cursor);
     void _set_rotated(bool rotated = true);
     void _set_rotation_angle(double angle);
-    void _set_size_policy(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical);
 
     bool _get_rotated() const { return rotated; }
     double _get_rotation_angle() const { return rotation_angle; }

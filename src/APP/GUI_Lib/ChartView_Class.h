@@ -1,6 +1,7 @@
 #ifndef CHARTVIEW_CLASS_H
 #define CHARTVIEW_CLASS_H
 
+#include "APP/GUI_Lib/Kit_Widget.h"
 #include <QPainter>
 #include <QPointF>
 #include <QSize>
@@ -34,7 +35,7 @@ public:
 // A chart view with three optional mouse modes: pan, zoom in (horizontal rubber band) and zoom
 // out (every press zooms out by one step). Each mouse event goes to the handler currently
 // installed for it; turning any mode off puts the view's own handling back.
-class ChartViewClass : public QtCharts::QChartView {
+class ChartViewClass : public KitWidget<QtCharts::QChartView> {
     Q_OBJECT
 public:
     using MouseHandler = std::function<void(QMouseEvent *)>;
@@ -47,11 +48,9 @@ public:
         QtCharts::QChartView::RubberBands rubberband = QtCharts::QChartView::NoRubberBand);
 
     void _set_chart(QtCharts::QChart *chart);
-    void _set_size(int width, int height);
-    void _set_style(const QString &style);
     void _set_render_hint(QPainter::RenderHints hints);
+    using KitWidget::_set_size_policy;
     void _set_size_policy(const QSizePolicy &policy);
-    void _set_visible(bool visible);
     void _set_rubber_band(QtCharts::QChartView::RubberBands rubberband);
     void _set_pan_enable(bool enable);
     void _set_zoomin_enable(bool enable);
@@ -73,7 +72,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    void install_handlers(MouseHandler press, MouseHandler release, MouseHandler move);
+    // Writes the flag; turning a mode on clears the other two flags and installs its rubber
+    // band and handlers, turning it off puts back no rubber band and the default handlers.
+    void switch_mode(bool ChartViewClass::*flag, bool enable, RubberBands rubberband,
+                     MouseHandler press, MouseHandler release, MouseHandler move);
     void install_defaults();
 
     bool zoomin_flg = false;

@@ -1,6 +1,7 @@
 #ifndef COMBOBOX_CLASS_H
 #define COMBOBOX_CLASS_H
 
+#include "APP/GUI_Lib/Kit_Widget.h"
 #include <QComboBox>
 #include <QFont>
 #include <QLineEdit>
@@ -18,7 +19,7 @@ class QValidator;
 // A drop-down list with a fixed look, an optional editable mode with the line edit's formats,
 // a range taken from its first and last items and a unit suffix. popupAboutToBeShown is emitted
 // before the list opens, so that the owner can rebuild the items first.
-class ComboBoxClass : public QComboBox {
+class ComboBoxClass : public KitWidget<QComboBox> {
     Q_OBJECT
 public:
     static constexpr const char *FIXED_STYLE =
@@ -33,10 +34,6 @@ public:
                            const QString &name = QStringLiteral("New_ComboBox"),
                            QPoint location_xy = QPoint(0, 0), QSize size_wl = QSize(20, 20));
 
-    void _set_name(const QString &name);
-    void _set_parent(QWidget *parent);
-    void _set_location(int x, int y);
-    void _set_size(int width, int height);
     // Returns false (and prints "HHH") when the style sheet could not be applied.
     bool _set_style(const QString &style);
     void _set_item(const QStringList &items);
@@ -46,8 +43,6 @@ public:
             list << QString::fromUtf8(item);
         _set_item(list);
     }
-    void _set_font(const QFont &font);
-    void _set_enabled(bool enabled);
     // Any value: its text form. Not editable: selects the item with exactly that text, if any.
     void _set_current_text(const QVariant &value);
     void _set_validator(const QValidator *validator);
@@ -57,8 +52,6 @@ public:
     void _set_format(const QString &format);
     // std::nullopt: the first item's text becomes current; otherwise the value's text form.
     void _set_default(const std::optional<QVariant> &value = std::nullopt);
-    void _set_maximum_width(int width);
-    void _set_minimum_width(int width);
 
     // The current text with every occurrence of the suffix removed.
     QString _get_value() const;

@@ -1,6 +1,7 @@
 #ifndef DOUBLESPINBOX_CLASS_H
 #define DOUBLESPINBOX_CLASS_H
 
+#include "APP/GUI_Lib/Kit_Widget.h"
 #include <QDoubleSpinBox>
 #include <QFont>
 #include <QPoint>
@@ -8,7 +9,7 @@
 #include <QString>
 
 // Volt field (3 decimals, suffix " V") that announces every change made by stepping.
-class DoubleSpinBoxClass : public QDoubleSpinBox {
+class DoubleSpinBoxClass : public KitWidget<QDoubleSpinBox> {
     Q_OBJECT
 public:
     explicit DoubleSpinBoxClass(
@@ -18,14 +19,6 @@ public:
 
     void stepBy(int steps) override;
 
-    void _set_name(const QString &name);
-    void _set_parent(QWidget *parent);
-    void _set_location(int x, int y);
-    void _set_size(int width, int height);
-    void _set_style(const QString &style);
-    void _set_font(const QFont &font);
-    void _set_visible(bool visible);
-    void _set_enabled(bool enabled);
     void _set_minimum(double minimum);
     void _set_maximum(double maximum);
     void _set_range(double minimum, double maximum);

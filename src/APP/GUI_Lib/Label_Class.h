@@ -1,6 +1,7 @@
 #ifndef LABEL_CLASS_H
 #define LABEL_CLASS_H
 
+#include "APP/GUI_Lib/Kit_Widget.h"
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
@@ -12,7 +13,7 @@
 #include <optional>
 
 // A label. No font (std::nullopt) keeps the inherited font; an empty image path shows no picture.
-class LabelClass : public QLabel {
+class LabelClass : public KitWidget<QLabel> {
     Q_OBJECT
 public:
     explicit LabelClass(QWidget *parent = nullptr,
@@ -23,23 +24,12 @@ public:
                         const std::optional<QFont> &font = std::nullopt,
                         const QString &image = QString(), bool b_scale = true);
 
-    void _set_name(const QString &name);
-    void _set_parent(QWidget *parent);
-    void _set_location(int x, int y);
-    void _set_size(int width, int height);
-    void _set_style(const QString &style);
     // Any value: shown in its text form (QVariant::toString()).
     void _set_text(const QVariant &value);
     void _set_alignment(Qt::Alignment alignment);
     void _set_pix_map(const QString &path);
     void _set_pix_map(const QPixmap &picture);
     void _set_scaled_content(bool scaled);
-    void _set_size_policy(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical);
-    void _set_visible(bool visible);
-    void _set_fixed_height(int height);
-    void _set_fixed_width(int width);
-    void _set_fixed_size(int width, int height);
-    void _set_font(const QFont &font);
     void _clear();
 };
 

@@ -1,6 +1,7 @@
 #ifndef LINEEDIT_CLASS_H
 #define LINEEDIT_CLASS_H
 
+#include "APP/GUI_Lib/Kit_Widget.h"
 #include <QFont>
 #include <QLineEdit>
 #include <QPoint>
@@ -12,7 +13,7 @@ class QValidator;
 
 // A one-line field that checks an entry when editing ends and puts the remembered text back
 // when the entry is not acceptable. Formats: "String", "Integer", "Float". Starts read-only.
-class LineEditClass : public QLineEdit {
+class LineEditClass : public KitWidget<QLineEdit> {
     Q_OBJECT
 public:
     explicit LineEditClass(QWidget *parent = nullptr,
@@ -24,22 +25,14 @@ public:
                            const QString &format = QStringLiteral("String"),
                            double num_min = -100000, double num_max = 100000);
 
-    void _set_name(const QString &name);
-    void _set_parent(QWidget *parent);
-    void _set_location(int x, int y);
-    void _set_size(int width, int height);
-    void _set_style(const QString &style);
-    void _set_font(const QFont &font);
     // Any value: shown in its text form (QVariant::toString()).
     void _set_text(const QVariant &value);
     void _set_validator(const QValidator *validator);
     void _set_format(const QString &format);
     void _set_num_min(double num_min);
     void _set_num_max(double num_max);
-    void _set_maximum_width(int width);
     void _set_alignment(Qt::Alignment alignment);
     void _set_read_only(bool read_only);
-    void _set_enabled(bool enabled);
 
     QString _get_value() const;
     QString _get_format() const { return format; }

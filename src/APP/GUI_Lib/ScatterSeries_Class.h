@@ -1,6 +1,7 @@
 #ifndef SCATTERSERIES_CLASS_H
 #define SCATTERSERIES_CLASS_H
 
+#include "APP/GUI_Lib/Kit_Series.h"
 #include <QColor>
 #include <QFont>
 #include <QPointF>
@@ -10,23 +11,17 @@
 #include <QtCharts/QScatterSeries>
 
 // Markers with point labels shown.
-class ScatterSeriesClass : public QtCharts::QScatterSeries {
+class ScatterSeriesClass : public KitSeries<QtCharts::QScatterSeries> {
     Q_OBJECT
 public:
     explicit ScatterSeriesClass(const QColor &color = QColor(Qt::red), qreal marker_size = 7,
                                 const QFont &label_font = QFont(QStringLiteral("Arial"), 9));
 
-    void _set_color(const QColor &color);
     void _set_marker_size(qreal size);
     void _set_point_label_visible(bool visible = true);
     void _set_points_label_font(const QFont &font);
     void _set_point_label_format(const QString &format);
-    bool _attach_axis(QtCharts::QAbstractAxis *axis);
-    int _get_count() const;
-    void _clear();
-    void _append(const QPointF &point);
     void _replace(const QVector<QPointF> &points);
-    void _remove_points(int index, int count);
 };
 
 #endif // SCATTERSERIES_CLASS_H

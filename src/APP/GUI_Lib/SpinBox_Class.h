@@ -1,6 +1,7 @@
 #ifndef SPINBOX_CLASS_H
 #define SPINBOX_CLASS_H
 
+#include "APP/GUI_Lib/Kit_Widget.h"
 #include <QFont>
 #include <QPoint>
 #include <QSize>
@@ -8,7 +9,7 @@
 #include <QString>
 
 // Whole-number field that announces every change made by stepping (arrows, keys, wheel).
-class SpinBoxClass : public QSpinBox {
+class SpinBoxClass : public KitWidget<QSpinBox> {
     Q_OBJECT
 public:
     explicit SpinBoxClass(
@@ -18,14 +19,6 @@ public:
 
     void stepBy(int steps) override;
 
-    void _set_name(const QString &name);
-    void _set_parent(QWidget *parent);
-    void _set_location(int x, int y);
-    void _set_size(int width, int height);
-    void _set_style(const QString &style);
-    void _set_font(const QFont &font);
-    void _set_visible(bool visible);
-    void _set_enabled(bool enabled);
     void _set_minimum(int minimum);
     void _set_maximum(int maximum);
     void _set_range(int minimum, int maximum);

@@ -1,13 +1,14 @@
 #ifndef WIDGET_CLASS_H
 #define WIDGET_CLASS_H
 
+#include "APP/GUI_Lib/Kit_Widget.h"
 #include <QIcon>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
-class WidgetClass : public QWidget {
+class WidgetClass : public KitWidget<QWidget> {
     Q_OBJECT
 public:
     explicit WidgetClass(QWidget *parent = nullptr,
@@ -15,12 +16,6 @@ public:
                          QPoint location_xy = QPoint(0, 0), QSize size_wl = QSize(20, 20),
                          const QString &style = QString());
 
-    void _set_name(const QString &name);
-    void _set_parent(QWidget *parent);
-    void _set_location(int x, int y);
-    void _set_size(int width, int height);
-    void _set_style(const QString &style);
-    void _set_fixed_size(int width, int height);
     void _set_window_flags(Qt::WindowFlags flags);
     void _set_window_title(const QString &title);
     void _set_window_icon(const QIcon &icon);

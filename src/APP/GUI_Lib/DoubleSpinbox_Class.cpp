@@ -1,0 +1,35 @@
+#include "APP/GUI_Lib/DoubleSpinbox_Class.h"
+
+DoubleSpinBoxClass::DoubleSpinBoxClass(QWidget *parent, const QString &name, QPoint location_xy,
+                                       QSize size_wl, const QString &style) {
+    _set_parent(parent);
+    _set_style(style);
+    _set_name(name);
+    _set_location(location_xy.x(), location_xy.y());
+    _set_size(size_wl.width(), size_wl.height());
+    setDecimals(3);
+    setSuffix(QStringLiteral(" V"));
+}
+
+void DoubleSpinBoxClass::stepBy(int steps) {
+    const double before = value();
+    QDoubleSpinBox::stepBy(steps);
+    if (value() != before)
+        emit stepChanged();
+}
+
+void DoubleSpinBoxClass::_set_minimum(double minimum) {
+    setMinimum(minimum);
+}
+
+void DoubleSpinBoxClass::_set_maximum(double maximum) {
+    setMaximum(maximum);
+}
+
+void DoubleSpinBoxClass::_set_range(double minimum, double maximum) {
+    setRange(minimum, maximum);
+}
+
+double DoubleSpinBoxClass::_get_value() const {
+    return value();
+}

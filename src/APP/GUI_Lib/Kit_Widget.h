@@ -1,0 +1,50 @@
+#ifndef KIT_WIDGET_H
+#define KIT_WIDGET_H
+
+#include <QCursor>
+#include <QFont>
+#include <QPoint>
+#include <QSize>
+#include <QSizePolicy>
+#include <QString>
+#include <QWidget>
+
+// The setters that every widget of the kit shares, each forwarding to one Qt call. The kit's
+// classes derive from KitWidget<TheQtClass>, so they still are that Qt class.
+template <typename Base> class KitWidget : public Base {
+public:
+    using Base::Base;
+
+    void _set_name(const QString &name) { this->setObjectName(name); }
+    void _set_parent(QWidget *parent) { this->setParent(parent); }
+    void _set_location(int x, int y) { this->move(x, y); }
+    void _set_size(int width, int height) { this->resize(width, height); }
+    void _set_style(const QString &style) { this->setStyleSheet(style); }
+    void _set_visible(bool visible) { this->setVisible(visible); }
+    void _set_enabled(bool enabled) { this->setEnabled(enabled); }
+    void _set_font(const QFont &font) { this->setFont(font); }
+    void _set_cursor(const QCursor &cursor) { this->setCursor(cursor); }
+    void _set_fixed_size(int width, int height) { this->setFixedSize(width, height); }
+    void _set_fixed_width(int width) { this->setFixedWidth(width); }
+    void _set_fixed_height(int height) { this->setFixedHeight(height); }
+    void _set_maximum_width(int width) { this->setMaximumWidth(width); }
+    void _set_minimum_width(int width) { this->setMinimumWidth(width); }
+    void _set_maximum_height(int height) { this->setMaximumHeight(height); }
+    void _set_minimum_height(int height) { this->setMinimumHeight(height); }
+    void _set_size_policy(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical) {
+        this->setSizePolicy(horizontal, vertical);
+    }
+
+protected:
+    // Name, parent, location, size and style, in the order that most of the kit applies them.
+    void apply_basics(QWidget *parent, const QString &name, QPoint location_xy, QSize size_wl,
+                      const QString &style) {
+        _set_name(name);
+        _set_parent(parent);
+        _set_location(location_xy.x(), location_xy.y());
+        _set_size(size_wl.width(), size_wl.height());
+        _set_style(style);
+    }
+};
+
+#endif // KIT_WIDGET_H

@@ -1,0 +1,33 @@
+#include "APP/GUI_Lib/SpinBox_Class.h"
+
+SpinBoxClass::SpinBoxClass(QWidget *parent, const QString &name, QPoint location_xy, QSize size_wl,
+                           const QString &style) {
+    _set_parent(parent);
+    _set_style(style);
+    _set_name(name);
+    _set_location(location_xy.x(), location_xy.y());
+    _set_size(size_wl.width(), size_wl.height());
+}
+
+void SpinBoxClass::stepBy(int steps) {
+    const int before = value();
+    QSpinBox::stepBy(steps);
+    if (value() != before)
+        emit stepChanged();
+}
+
+void SpinBoxClass::_set_minimum(int minimum) {
+    setMinimum(minimum);
+}
+
+void SpinBoxClass::_set_maximum(int maximum) {
+    setMaximum(maximum);
+}
+
+void SpinBoxClass::_set_range(int minimum, int maximum) {
+    setRange(minimum, maximum);
+}
+
+int SpinBoxClass::_get_value() const {
+    return value();
+}
