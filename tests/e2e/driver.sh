@@ -1,0 +1,139 @@
+# Drives the real kolvane-ppc-control from outside, as a person would: an X
+# server of its own (Xvfb), real input events (xdotool), and the board
+# simulator with its frame log. Sourced by the end-to-end tests and by
+# scripts/run.sh; every wait is for a condition, bounded in time.
+
+: "${KOLVANE_BUILD_DIR:?KOLVANE_BUILD_DIR must name the build folder}"
+E2E_HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+E2E_TMP="$(mktemp -d /tmp/kolvane-e2e.XXXXXX)"
+E2E_ARTIFACTS="${E2E_ARTIFACTS:-$KOLVANE_BUILD_DIR/tests/e2e-artifacts}"
+mkdir -p "$E2E_ARTIFACTS"
+E2E_PIDS=()
+
+# Widget centres in window coordinates, from the window layouts.
+MAIN_CONNECT_XY="40 40"
+MAIN_SWEEP_XY="120 40"
+MAIN_TARGET_VOUT_XY="570 27"
+MAIN_LOG_TEXT_XY="525 700"
+MAIN_EXPORT_XY="992 777"
+PORT_COMBO_XY="155 37"
+PORT_CONNECT_XY="130 90"
+
+e2e_log() { printf '[e2e %s] %s\n' "$(date +%T)" "$*"; }
+
+e2e_cleanup() {
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${E2E_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$E2E_TMP"
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds.
+wait_until() {
+    local limit=$1; shift
+    local deadline=$((SECONDS + limit))
+    while ! "$@" 2>/dev/null; do
+        if ((SECONDS >= deadline)); then
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+e2e_screenshot() { # NAME [WINDOW]
+    import -display "$DISPLAY" -window "${2:-root}" "$E2E_ARTIFACTS/$1.png" 2>/dev/null || true
+}
+
+# fail STEP MESSAGE: saves a screenshot beside the test output and stops.
+fail() {
+    e2e_log "FAILED at $1: $2"
+    e2e_screenshot "failed-$1"
+    e2e_log "screenshot: $E2E_ARTIFACTS/failed-$1.png"
+    exit 1
+}
+
+start_display() {
+    local fifo="$E2E_TMP/display"
+    : >"$fifo"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_until 20 test -s "$fifo" || { e2e_log "Xvfb did not start"; exit 1; }
+    export DISPLAY=":$(head -n1 "$fifo")"
+    wait_until 20 xdpyinfo >/dev/null || { e2e_log "display $DISPLAY not ready"; exit 1; }
+}
+
+# start_sim NAME [options...]: sets SIM_PID, SIM_PORT and SIM_LOG.
+start_sim() {
+    local name=$1; shift
+    SIM_LOG="$E2E_TMP/$name.frames"
+    local out="$E2E_TMP/$name.out"
+    : >"$SIM_LOG"
+    "$KOLVANE_BUILD_DIR/kolvane-board-sim" --frame-log "$SIM_LOG" "$@" >"$out" 2>&1 &
+    SIM_PID=$!
+    E2E_PIDS+=($SIM_PID)
+    wait_until 10 test -s "$out" || { e2e_log "simulator printed no port"; exit 1; }
+    SIM_PORT="$(head -n1 "$out")"
+}
+
+# The program is offered one extra port, a link that the tests point at the
+# simulator of the moment, so a second simulator is reachable without a restart.
+E2E_PORT_LINK="$E2E_TMP/board"
+point_port_at() { ln -sfn "$1" "$E2E_PORT_LINK"; }
+
+# start_program: sets PROG_PID and MAIN_WIN.
+start_program() {
+    (cd "$KOLVANE_BUILD_DIR" && KOLVANE_EXTRA_PORTS="$E2E_PORT_LINK" exec ./kolvane-ppc-control) \
+        >"$E2E_TMP/program.log" 2>&1 &
+    PROG_PID=$!
+    E2E_PIDS+=($PROG_PID)
+    wait_until 30 find_window '^Kolvane PPC Control$' || fail start "main window did not appear"
+    MAIN_WIN=$(find_window '^Kolvane PPC Control$')
+}
+
+find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 | grep .; }
+
+click_at() { # WINDOW X Y
+    xdotool mousemove --window "$1" "$2" "$3" sleep 0.1 click 1
+}
+
+frames_with() { grep -c -- "$1" "$SIM_LOG" 2>/dev/null || true; }
+
+# The sequence of commands the simulator has received, one code a line.
+received_cmds() { sed -n 's/^RX cmd=\([0-9]*\) .*/\1/p' "$SIM_LOG"; }
+
+connect_through_port_window() {
+    click_at "$MAIN_WIN" $MAIN_CONNECT_XY
+    wait_until 10 find_window '^Connect to Port$' || fail connect "port window did not open"
+    local port_win
+    port_win=$(find_window '^Connect to Port$')
+    click_at "$port_win" $PORT_COMBO_XY # the list refreshes and pops up
+    sleep 0.3
+    xdotool key End Return # the extra port comes after the machine's own
+    click_at "$port_win" $PORT_CONNECT_XY
+    wait_until 15 sh -c "! xdotool search --onlyvisible --name '^Connect to Port\$' >/dev/null" ||
+        fail connect "port window did not close"
+}
+
+# export_log FILE: hovers the log box, clicks export and saves the log to FILE.
+export_log() {
+    local target=$1
+    rm -f "$target"
+    xdotool mousemove --window "$MAIN_WIN" $MAIN_LOG_TEXT_XY sleep 0.2
+    click_at "$MAIN_WIN" $MAIN_EXPORT_XY
+    wait_until 10 find_window '^SaveTextFile$' || fail export "save dialog did not open"
+    local dialog
+    dialog=$(find_window '^SaveTextFile$')
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$target"
+    xdotool key Return
+    wait_until 10 test -f "$target" || fail export "log was not exported to $target"
+}
+
+close_program() {
+    python3 "$E2E_HERE/xclose.py" "$MAIN_WIN"
+}
