@@ -267,9 +267,9 @@ void Board_Simulator::on_open() {
 }
 
 void Board_Simulator::on_closed() {
-    log_.line("CLOSED");
     forget_session();
     flush_client_input();
+    log_.line("CLOSED");
 }
 
 void Board_Simulator::hang_up() {
