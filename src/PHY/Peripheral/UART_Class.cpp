@@ -1,0 +1,220 @@
+#include "PHY/Peripheral/UART_Class.h"
+
+#include "Common/Link_Error.h"
+#include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
+
+#include <QDebug>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+std::atomic<int> settle_time_ms{2000};
+
+QString to_text(const QVariant &value) {
+    if (value.userType() != QMetaType::QString) {
+        throw Link_Error("a text is required");
+    }
+    return value.toString();
+}
+
+double to_number(const QVariant &value) {
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || value.userType() == QMetaType::Bool) {
+        throw Link_Error("a number is required");
+    }
+    return number;
+}
+
+int to_integer(const QVariant &value) {
+    const double number = to_number(value);
+    if (number != int(number)) {
+        throw Link_Error("a whole number is required");
+    }
+    return int(number);
+}
+
+bool to_flag(const QVariant &value) {
+    if (value.userType() == QMetaType::Bool) {
+        return value.toBool();
+    }
+    return to_number(value) != 0;
+}
+
+// Entries for settings that have both operations.
+template <class T, class Setter, class Getter>
+UART_Class::IO_Ctrl_Entry entry(T (*convert)(const QVariant &), Setter set, Getter get) {
+    return {[convert, set](UART_Class &u, const QVariant &v) { (u.*set)(convert(v)); },
+            [get](UART_Class &u) { return QVariant((u.*get)()); }};
+}
+} // namespace
+
+UART_Class::UART_Class() {
+    _set_serial_port("COM7");
+    _set_serial_baudrate(115200);
+    _set_serial_bytesize(8);
+    _set_serial_parity("N");
+    _set_serial_stopbits(1);
+    _set_serial_timeout(20);
+    _set_serial_xonxoff(false);
+    _set_serial_rtscts(false);
+    _set_serial_dsrdtr(false);
+    _set_serial_write_timeout(0.0);
+    _set_serial_inter_byte_timeout(0.0);
+    _set_serial_exclusive(QVariant());
+    _set_serial_buffer_size(4096);
+    UART_Queue()._set_queues_maxsize(queue_capacity);
+}
+
+UART_Class::~UART_Class() {
+    if (opened_here) {
+        try {
+            UART_Close();
+        } catch (const Link_Error &e) {
+            qWarning().noquote() << "Serial port:" << e.what();
+        }
+    }
+}
+
+Queues_Class<QByteArray> &UART_Class::UART_Queue() {
+    static Queues_Class<QByteArray> queue;
+    return queue;
+}
+
+const QHash<QString, UART_Class::IO_Ctrl_Entry> &UART_Class::UART_IO_CTRL_Dict() {
+    static const QHash<QString, IO_Ctrl_Entry> dict = {
+        {"PORT", entry(to_text, &UART_Class::_set_serial_port, &UART_Class::_get_serial_port)},
+        {"PORTS",
+         {nullptr, [](UART_Class &u) { return QVariant::fromValue(u._get_serial_ports()); }}},
+        {"BAUD",
+         entry(to_integer, &UART_Class::_set_serial_baudrate, &UART_Class::_get_serial_baudrate)},
+        {"BYTESIZE",
+         entry(to_integer, &UART_Class::_set_serial_bytesize, &UART_Class::_get_serial_bytesize)},
+        {"PARITY",
+         entry(to_text, &UART_Class::_set_serial_parity, &UART_Class::_get_serial_parity)},
+        {"STOPBITS",
+         entry(to_number, &UART_Class::_set_serial_stopbits, &UART_Class::_get_serial_stopbits)},
+        {"TIMEOUT",
+         entry(to_number, &UART_Class::_set_serial_timeout, &UART_Class::_get_serial_timeout)},
+        {"XONXOFF",
+         entry(to_flag, &UART_Class::_set_serial_xonxoff, &UART_Class::_get_serial_xonxoff)},
+        {"RTSCTS",
+         entry(to_flag, &UART_Class::_set_serial_rtscts, &UART_Class::_get_serial_rtscts)},
+        {"DSRDTR",
+         entry(to_flag, &UART_Class::_set_serial_dsrdtr, &UART_Class::_get_serial_dsrdtr)},
+        {"WRITE TIMEOUT", entry(to_number, &UART_Class::_set_serial_write_timeout,
+                                &UART_Class::_get_serial_write_timeout)},
+        {"INTERBYTE TIMEOUT", entry(to_number, &UART_Class::_set_serial_inter_byte_timeout,
+                                    &UART_Class::_get_serial_inter_byte_timeout)},
+        {"EXCLUSIVE",
+         {[](UART_Class &u, const QVariant &v) { u._set_serial_exclusive(v); },
+          [](UART_Class &u) { return u._get_serial_exclusive(); }}},
+        {"BUFF_SIZE",
+         {[](UART_Class &u, const QVariant &v) { u._set_serial_buffer_size(to_integer(v)); },
+          nullptr}},
+        {"OPEN", {nullptr, [](UART_Class &u) { return QVariant(bool(u.UART_Is_Open_flg)); }}},
+    };
+    return dict;
+}
+
+void UART_Class::set_settle_time_for_tests(int ms) {
+    settle_time_ms = ms;
+}
+
+bool UART_Class::UART_Is_Data_Available() {
+    return !UART_Queue()._get_queues_status_if_empty();
+}
+
+bool UART_Class::UART_Wait_Data_Available(int timeout_ms) {
+    return UART_Queue()._wait_for_data(timeout_ms);
+}
+
+bool UART_Class::UART_Open() {
+    if (!_open()) {
+        return false;
+    }
+    // The board restarts when the port opens and hears nothing meanwhile;
+    // this is a fixed delay, not a wait for an event.
+    std::this_thread::sleep_for(std::chrono::milliseconds(settle_time_ms.load()));
+    UART_Read_loop_flg = true;
+    UART_Is_Open_flg = true;
+    if (!port_object().start_reading([this] { UART_Read_Thread_Function(); },
+                                     [this](const QString &text) { UART_Read_Failed(text); })) {
+        UART_Read_loop_flg = false;
+        _close();
+        return false;
+    }
+    opened_here = true;
+    return true;
+}
+
+void UART_Class::UART_Read_Thread_Function() {
+    while (UART_Read_loop_flg && _get_in_waiting() >= chunk_size) {
+        const QByteArray chunk = _read(chunk_size);
+        if (chunk.size() == chunk_size) {
+            UART_Queue()._set_queues_data(chunk);
+        }
+    }
+}
+
+void UART_Class::UART_Read_Failed(const QString &text) {
+    UART_Is_Open_flg = false;
+    qWarning().noquote() << "Serial port failure:" << text;
+}
+
+void UART_Class::UART_Write(const QByteArray &bytes) {
+    if (_get_is_connected()) {
+        _write(bytes);
+    }
+}
+
+std::optional<QByteArray> UART_Class::UART_Read() {
+    if (!_get_is_connected()) {
+        return std::nullopt;
+    }
+    return UART_Queue()._get_queues_data();
+}
+
+bool UART_Class::UART_Close() {
+    if (!_get_is_connected()) {
+        return false;
+    }
+    if (!_flush()) {
+        qWarning() << "Serial port: written bytes were not all transmitted before close";
+    }
+    UART_Read_loop_flg = false;
+    opened_here = false;
+    if (!_close()) {
+        throw Link_Error("the serial port did not close within 2 s");
+    }
+    return true;
+}
+
+void UART_Class::UART_Flush() {
+    _flush();
+}
+
+QVariant UART_Class::UART_IO_Control(const IO_Frame &frame) {
+    if (frame.size() < 2) {
+        throw Link_Error("a settings request needs an operation and a key");
+    }
+    const QString operation = frame.at(0).toString();
+    const QString key = frame.at(1).toString();
+    const auto found = UART_IO_CTRL_Dict().constFind(key);
+    const bool known = found != UART_IO_CTRL_Dict().constEnd();
+    if (operation == "SET") {
+        if (frame.size() < 3 || !known || !found->set) {
+            throw Link_Error(("cannot set " + key).toStdString());
+        }
+        found->set(*this, frame.at(2));
+        return true;
+    }
+    if (key == "OPEN") {
+        return bool(UART_Is_Open_flg);
+    }
+    if (operation != "GET" || !known || !found->get) {
+        throw Link_Error(("cannot answer " + operation + " " + key).toStdString());
+    }
+    return found->get(*this);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The serial link to the controller board. The reader runs on the port's own
+// thread and reacts to arriving bytes: whenever at least 10 wait, it takes
+// exactly 10 and stores them as one chunk into the process-wide UART queue
+// (capacity 30; a chunk that finds it full is dropped).
+
+#include "Common/Link_Types.h"
+#include "PHY/Peripheral/Base_Class/Serial_Class.h"
+#include "PHY/Peripheral/Data_Handler/Queues_Class.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class UART_Class : public Serial_Class {
+public:
+    static constexpr int chunk_size = 10;
+    static constexpr int queue_capacity = 30;
+
+    // One row of the settings dispatch: what "SET" and "GET" call for a key
+    // (an empty function where the operation does not exist).
+    struct IO_Ctrl_Entry {
+        std::function<void(UART_Class &, const QVariant &)> set;
+        std::function<QVariant(UART_Class &)> get;
+    };
+
+    UART_Class();
+    ~UART_Class() override;
+
+    static Queues_Class<QByteArray> &UART_Queue();
+    static const QHash<QString, IO_Ctrl_Entry> &UART_IO_CTRL_Dict();
+    // The board restarts when the port opens; open waits this long (2 s)
+    // before reading. Tests shorten it.
+    static void set_settle_time_for_tests(int ms);
+
+    bool UART_Is_Data_Available();
+    // Blocks until a chunk waits or timeout_ms has passed.
+    bool UART_Wait_Data_Available(int timeout_ms);
+    // true when this call opened the port and started the reader.
+    bool UART_Open();
+    // Written only while the port is open; never waits for transmission.
+    void UART_Write(const QByteArray &bytes);
+    // The oldest chunk; none when the queue is empty or the port is not open.
+    std::optional<QByteArray> UART_Read();
+    // true when the port was open and is now closed. Throws Link_Error when
+    // the port did not close.
+    bool UART_Close();
+    void UART_Flush();
+    // {"SET"|"GET", key[, value]}: the setting, true after "SET", the open
+    // flag for "OPEN". Throws Link_Error for a request it cannot serve.
+    QVariant UART_IO_Control(const IO_Frame &frame);
+
+protected:
+    // For peripherals that leave the port's settings as they are.
+    explicit UART_Class(Keep_Settings keep)
+        : Serial_Class(keep) {}
+
+private:
+    // Runs on the port thread whenever bytes arrive.
+    void UART_Read_Thread_Function();
+    void UART_Read_Failed(const QString &text);
+
+    std::atomic<bool> UART_Read_loop_flg{false};
+    // The link is alive; cleared only by a reader failure.
+    std::atomic<bool> UART_Is_Open_flg{true};
+    // This channel opened the port and is to close it.
+    std::atomic<bool> opened_here{false};
+};
