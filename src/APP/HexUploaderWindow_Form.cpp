@@ -1,0 +1,286 @@
+#include "APP/HexUploaderWindow_Form.h"
+
+#include "APP/APP_Wrapper.h"
+#include "MainWindow_Form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColor>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace {
+
+const QString KEY_TARGET = QStringLiteral("target");
+const QString KEY_PORT = QStringLiteral("port");
+const QString KEY_BAUD_RATE = QStringLiteral("baud_rate");
+const QString KEY_ARDUINO_CLI = QStringLiteral("arduino_cli");
+const QString KEY_ARDUINO_CONF = QStringLiteral("arduino_conf");
+const QString KEY_MERROW_CLI = QStringLiteral("merrow_cli");
+const QString KEY_HEX_FILE = QStringLiteral("hex_file");
+
+constexpr int TARGET_ATMEGA = 0;
+
+bool Names_File(const QString &path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QString System_Open_File(const QString &title, const QString &folder, const QString &filter) {
+    return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
+}
+
+bool System_Error_Box(const QString &text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Retry);
+    return box.exec() == QMessageBox::Retry;
+}
+
+} // namespace
+
+HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_Form *mw_form)
+    : ui_hex(std::make_unique<UI_HexUploaderWindow>())
+    , mw_form_(mw_form)
+    , app_(app)
+    , settings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane"))
+    , cli_exe_name(Flash_Tools::AVRDUDE_NAME)
+    , open_file_dialog(System_Open_File)
+    , error_box(System_Error_Box) {
+    ui_hex->setup_ui(this);
+
+    connect(ui_hex->target_combobox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &HexUploaderWindow_Form::Target_Change_Event);
+    ui_hex->cli_button->_clicked([this] { Select_Downloader_Uploader_Exe(); });
+    ui_hex->conf_button->_clicked([this] { Select_Config_File(); });
+    ui_hex->hex_button->_clicked([this] { Select_Hex_File(); });
+    ui_hex->load_button->_clicked([this] { Load_Hex(); });
+    for (LineEditClass *field :
+         {ui_hex->cli_line_edit, ui_hex->conf_line_edit, ui_hex->hex_line_edit}) {
+        connect(field, &QLineEdit::textChanged, this, &HexUploaderWindow_Form::Enable_Load_File);
+    }
+    connect(ui_hex->port_combobox, &QComboBox::currentTextChanged, this,
+            &HexUploaderWindow_Form::Enable_Load_File);
+    connect(ui_hex->port_combobox, &ComboBoxClass::popupAboutToBeShown, this,
+            &HexUploaderWindow_Form::Port_Auto_Detect);
+
+    if (settings.contains(KEY_TARGET)) {
+        Check_Stored_Paths();
+        ui_hex->target_combobox->_set_current_text(Stored(KEY_TARGET));
+        ui_hex->baud_rate_combobox->_set_current_text(Stored(KEY_BAUD_RATE));
+        if (Atmega_Chosen()) {
+            ui_hex->cli_line_edit->setText(Stored(KEY_ARDUINO_CLI));
+            ui_hex->conf_line_edit->setText(Stored(KEY_ARDUINO_CONF));
+        } else {
+            ui_hex->cli_line_edit->setText(Stored(KEY_MERROW_CLI));
+        }
+        ui_hex->hex_line_edit->setText(Stored(KEY_HEX_FILE));
+    }
+    Fill_From_Placeholders();
+    Port_Auto_Detect();
+    Enable_Load_File();
+}
+
+HexUploaderWindow_Form::~HexUploaderWindow_Form() = default;
+
+void HexUploaderWindow_Form::Set_Dialogs(Open_File_Dialog open_file, Error_Box error_box_) {
+    open_file_dialog = std::move(open_file);
+    error_box = std::move(error_box_);
+}
+
+void HexUploaderWindow_Form::closeEvent(QCloseEvent *event) {
+    Close_Event(event);
+}
+
+QString HexUploaderWindow_Form::Stored(const QString &key) const {
+    return settings.value(key).toString();
+}
+
+bool HexUploaderWindow_Form::Atmega_Chosen() const {
+    return ui_hex->target_combobox->currentIndex() == TARGET_ATMEGA;
+}
+
+// A path whose file has gone is forgotten, so that it is neither shown nor
+// handed to the flashing program.
+void HexUploaderWindow_Form::Check_Stored_Paths() {
+    for (const QString &key : {KEY_ARDUINO_CLI, KEY_ARDUINO_CONF, KEY_MERROW_CLI, KEY_HEX_FILE}) {
+        const QString path = Stored(key);
+        if (!settings.contains(key) || (!path.isEmpty() && !Names_File(path))) {
+            settings.setValue(key, QString());
+        }
+    }
+}
+
+void HexUploaderWindow_Form::Fill_From_Placeholders() {
+    auto fill = [](LineEditClass *field) {
+        if (field->text().isEmpty() && Names_File(field->placeholderText())) {
+            field->setText(field->placeholderText());
+        }
+    };
+    fill(ui_hex->cli_line_edit);
+    if (Atmega_Chosen()) {
+        fill(ui_hex->conf_line_edit);
+    }
+    fill(ui_hex->hex_line_edit);
+}
+
+void HexUploaderWindow_Form::Port_Auto_Detect() {
+    ComboBoxClass *ports_box = ui_hex->port_combobox;
+    ports_box->clear();
+    if (mw_form_ == nullptr || !mw_form_->adp_uart) {
+        return;
+    }
+    const QVariant answer = mw_form_->adp_uart->APP_Get_Serial_Settings(
+        IO_Frame{QStringLiteral("GET"), QStringLiteral("PORTS")});
+    if (answer.userType() != qMetaTypeId<Port_List>()) {
+        return;
+    }
+    for (const Port_Descriptor &port : answer.value<Port_List>()) {
+        ports_box->addItem(port.device);
+        ports_box->setItemData(ports_box->count() - 1, port.description, Qt::ToolTipRole);
+    }
+    const int stored =
+        ports_box->findText(Stored(KEY_PORT), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ports_box->setCurrentIndex(stored >= 0 ? stored : 0);
+}
+
+void HexUploaderWindow_Form::Target_Change_Event(int target) {
+    const bool atmega = target == TARGET_ATMEGA;
+    LineEditClass *conf = ui_hex->conf_line_edit;
+    conf->setEnabled(atmega);
+    ui_hex->conf_button->setEnabled(atmega);
+    if (atmega) {
+        conf->setPlaceholderText(Flash_Tools::AVRDUDE_CONF_PATH);
+        ui_hex->cli_line_edit->setPlaceholderText(Flash_Tools::AVRDUDE_PATH);
+        cli_exe_name = Flash_Tools::AVRDUDE_NAME;
+        ui_hex->cli_line_edit->setText(Stored(KEY_ARDUINO_CLI));
+        conf->setText(Stored(KEY_ARDUINO_CONF));
+    } else {
+        conf->setPlaceholderText(QString());
+        conf->clear();
+        ui_hex->cli_line_edit->setPlaceholderText(Flash_Tools::MERROW_PATH);
+        cli_exe_name = Flash_Tools::MERROW_NAME;
+        ui_hex->cli_line_edit->setText(Stored(KEY_MERROW_CLI));
+    }
+    Update_Paths();
+}
+
+void HexUploaderWindow_Form::Update_Paths() {
+    for (LineEditClass *field :
+         {ui_hex->cli_line_edit, ui_hex->conf_line_edit, ui_hex->hex_line_edit}) {
+        if (!Names_File(field->text())) {
+            field->clear();
+        }
+    }
+    Fill_From_Placeholders();
+    Enable_Load_File();
+}
+
+void HexUploaderWindow_Form::Enable_Load_File() {
+    const bool tool_and_hex =
+        !ui_hex->cli_line_edit->text().isEmpty() && !ui_hex->hex_line_edit->text().isEmpty();
+    const bool conf_ready = !Atmega_Chosen() || !ui_hex->conf_line_edit->text().isEmpty();
+    ui_hex->load_button->setEnabled(tool_and_hex && conf_ready);
+}
+
+// Asks until the user cancels or picks a file with the accepted name; an
+// empty accepted name takes any file.
+void HexUploaderWindow_Form::Choose_File(LineEditClass *field, const QString &title,
+                                         const QString &filter, const QString &accepted_name,
+                                         const QString &error_text) {
+    for (;;) {
+        const QString path = open_file_dialog(title, QStringLiteral("."), filter);
+        if (path.isEmpty() || accepted_name.isEmpty() ||
+            QFileInfo(path).fileName() == accepted_name) {
+            field->setText(path);
+            return;
+        }
+        if (!error_box(error_text)) {
+            return;
+        }
+    }
+}
+
+void HexUploaderWindow_Form::Select_Downloader_Uploader_Exe() {
+    const QString download = cli_exe_name == Flash_Tools::AVRDUDE_NAME
+                                 ? QStringLiteral("Download Arduino or AVRDUDE.")
+                                 : QStringLiteral("Download Wrenfield Serial Flash Programmer.");
+    Choose_File(ui_hex->cli_line_edit, QStringLiteral("Select downloader/uploader"),
+                Flash_Tools::Executable_Filter(cli_exe_name), cli_exe_name,
+                QStringLiteral("Invalid Uploader! ") + download);
+}
+
+void HexUploaderWindow_Form::Select_Config_File() {
+    Choose_File(ui_hex->conf_line_edit, QStringLiteral("Select config file"),
+                QStringLiteral("Config (*.conf)"), QStringLiteral("avrdude.conf"),
+                QStringLiteral("Invalid Config File! Download Arduino or AVRDUDE."));
+}
+
+void HexUploaderWindow_Form::Select_Hex_File() {
+    Choose_File(ui_hex->hex_line_edit, QStringLiteral("Select hex file"),
+                QStringLiteral("Hex (*.hex)"), QString(), QString());
+}
+
+void HexUploaderWindow_Form::Load_Hex() {
+    setCursor(Qt::WaitCursor);
+    if (mw_form_ == nullptr || mw_form_->process == nullptr) {
+        qWarning() << "Load_Hex: no process object to run the flashing program on";
+        unsetCursor();
+        return;
+    }
+    mw_form_->Logbox_Append(QStringLiteral("Loading Hex File..."), QColor(Qt::gray));
+    ui_hex->load_button->setEnabled(false);
+    app_->processEvents();
+    if (Atmega_Chosen()) {
+        Arduino_Uploader();
+    } else {
+        MERROW_Uploader();
+    }
+    unsetCursor();
+    close();
+}
+
+void HexUploaderWindow_Form::Arduino_Uploader() {
+    Start_Flash_Program(
+        {QStringLiteral("-C"), ui_hex->conf_line_edit->text(), QStringLiteral("-p"),
+         QStringLiteral("atmega328p"), QStringLiteral("-c"), QStringLiteral("arduino"),
+         QStringLiteral("-P"), ui_hex->port_combobox->currentText(), QStringLiteral("-b"),
+         ui_hex->baud_rate_combobox->currentText(), QStringLiteral("-D"),
+         QStringLiteral("-Uflash:w:") + ui_hex->hex_line_edit->text() + QStringLiteral(":i")});
+}
+
+void HexUploaderWindow_Form::MERROW_Uploader() {
+    Start_Flash_Program({QStringLiteral("-a"), QStringLiteral("-b"),
+                         ui_hex->baud_rate_combobox->currentText(), QStringLiteral("-p"),
+                         ui_hex->port_combobox->currentText(), QStringLiteral("-t"),
+                         QStringLiteral("MerrowX"), QStringLiteral("-x"), QStringLiteral("program"),
+                         ui_hex->hex_line_edit->text()});
+}
+
+// The path goes to the launcher as the program itself and each argument as
+// one element, so blanks and quotes in them reach the program unchanged.
+// The program's output and any failure to start reach the log through the
+// main window's process object.
+void HexUploaderWindow_Form::Start_Flash_Program(const QStringList &arguments) {
+    QProcess *process = mw_form_->process;
+    if (process->state() != QProcess::NotRunning) {
+        qWarning() << "Load_Hex: the previous flashing program still runs; nothing started";
+        return;
+    }
+    process->start(ui_hex->cli_line_edit->text(), arguments);
+}
+
+void HexUploaderWindow_Form::Close_Event(QCloseEvent *event) {
+    settings.setValue(KEY_TARGET, ui_hex->target_combobox->currentText());
+    settings.setValue(KEY_PORT, ui_hex->port_combobox->currentText());
+    settings.setValue(KEY_BAUD_RATE, ui_hex->baud_rate_combobox->currentText());
+    if (Atmega_Chosen()) {
+        settings.setValue(KEY_ARDUINO_CLI, ui_hex->cli_line_edit->text());
+        settings.setValue(KEY_ARDUINO_CONF, ui_hex->conf_line_edit->text());
+    } else {
+        settings.setValue(KEY_MERROW_CLI, ui_hex->cli_line_edit->text());
+    }
+    settings.setValue(KEY_HEX_FILE, ui_hex->hex_line_edit->text());
+    settings.sync();
+    event->accept();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The firmware uploader: picks a flashing program, its configuration and an
+// Intel HEX file, remembers them between runs and starts the program on the
+// main window's process object.
+
+#include "APP/GUI_Lib/Widget_Class.h"
+#include "APP/HexUploaderWindow_Designer.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QApplication;
+class QCloseEvent;
+class LineEditClass;
+class MainWindow_Form;
+
+class HexUploaderWindow_Form : public WidgetClass {
+    Q_OBJECT
+
+public:
+    // The dialogs are reached through these, so that a test can answer them.
+    using Open_File_Dialog =
+        std::function<QString(const QString &title, const QString &folder, const QString &filter)>;
+    // Shows the error text; true when the user asked to retry.
+    using Error_Box = std::function<bool(const QString &text)>;
+
+    HexUploaderWindow_Form(QApplication *app, MainWindow_Form *mw_form);
+    ~HexUploaderWindow_Form() override;
+
+    void Set_Dialogs(Open_File_Dialog open_file, Error_Box error_box);
+
+    std::unique_ptr<UI_HexUploaderWindow> ui_hex;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Port_Auto_Detect();
+    void Target_Change_Event(int target);
+    void Update_Paths();
+    void Enable_Load_File();
+    void Select_Downloader_Uploader_Exe();
+    void Select_Config_File();
+    void Select_Hex_File();
+    void Load_Hex();
+    void Arduino_Uploader();
+    void MERROW_Uploader();
+    void Close_Event(QCloseEvent *event);
+
+    void Check_Stored_Paths();
+    void Fill_From_Placeholders();
+    void Choose_File(LineEditClass *field, const QString &title, const QString &filter,
+                     const QString &accepted_name, const QString &error_text);
+    void Start_Flash_Program(const QStringList &arguments);
+    bool Atmega_Chosen() const;
+    QString Stored(const QString &key) const;
+
+    MainWindow_Form *mw_form_;
+    QApplication *app_;
+    QSettings settings;
+    QString cli_exe_name;
+    Open_File_Dialog open_file_dialog;
+    Error_Box error_box;
+};

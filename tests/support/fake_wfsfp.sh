@@ -1,0 +1,11 @@
+#!/bin/sh
+# Stands in for a flashing program: prints each argument on a line of its own,
+# in brackets so that empty arguments and blanks stay visible. With
+# KOLVANE_FAKE_FLASH_HOLD set it then runs on until its standard input closes,
+# so that a test can hold it busy.
+for arg in "$@"; do
+    printf '[%s]\n' "$arg"
+done
+if [ -n "$KOLVANE_FAKE_FLASH_HOLD" ]; then
+    cat >/dev/null
+fi
