@@ -45,6 +45,7 @@ public:
         }
     }
     bool start(const QStringList &arguments) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(simulator_path(), arguments);
         QDeadlineTimer deadline(wait_ms);
         while (!process.canReadLine() && process.waitForReadyRead(deadline.remainingTime())) {

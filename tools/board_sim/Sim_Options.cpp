@@ -150,7 +150,8 @@ std::string Sim_Options::usage(const char *program) {
 
 Fake controller board on a pseudo-terminal. Prints the terminal's device path
 as the first line of standard output, then serves until SIGTERM or SIGINT
-(exit status 0). SIGUSR1 hangs up at once (as --hangup-after does).
+(exit status 0). SIGUSR1 hangs up at once (as --hangup-after does); after a
+hang-up nothing more is served until SIGTERM or SIGINT.
 
 Command frames (FF EF cmd len data0 data1 EF FF crcHi crcLo, CRC-16/MCRF4XX
 over bytes 0..7, high byte first). Received bytes are resynchronised on FF EF;
@@ -173,13 +174,15 @@ Options:
   --version-fw MAJ.FEAT.MIN  firmware version answered (default 1.2.3)
   --order 16,17|17,16        order of the two answers to 15 (default 16,17)
   --error-byte N             error byte of answer 16, 0..255 (default 0)
-  --delay-ms N               wait N ms after a complete frame before answering
+  --delay-ms N               wait N ms after a complete command frame before
+                             answering it (bootloader answers are not delayed)
   --baud N                   pace the line: every byte in either direction takes
                              10 bit times at N baud (8N1); 0 = unpaced (default)
   --silent                   never answer anything
-  --garbage N                send N garbage bytes (never FF) before the first
-                             answer after each opening of the port
-  --hangup-after N           on the N-th valid frame received since start,
+  --garbage N                send N garbage bytes (never FF, N <= 1048576) just
+                             before the first command-frame answer after each
+                             opening of the port
+  --hangup-after N           on the N-th (N >= 1) valid frame received since start,
                              hang up (close the terminal) instead of answering
   --frame-log FILE           append one line per event, flushed at once:
                                OPEN                                a client opened the port
