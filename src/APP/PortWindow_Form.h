@@ -1,0 +1,27 @@
+#pragma once
+
+// The modal window in which the user picks the board's serial port and connects.
+
+#include "APP/GUI_Lib/Widget_Class.h"
+#include "APP/Port_Window_Designer.h"
+
+#include <memory>
+
+class QApplication;
+class MainWindow_Form;
+
+class PortWindow_Form : public WidgetClass {
+    Q_OBJECT
+public:
+    PortWindow_Form(QApplication *app, MainWindow_Form *mw_form);
+    ~PortWindow_Form() override;
+
+    std::unique_ptr<UI_PortWindow> ui_port;
+
+private:
+    void Port_Auto_Detect();
+    void Connect_Device();
+
+    MainWindow_Form *mw_form_;
+    QApplication *app_;
+};

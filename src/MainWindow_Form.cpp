@@ -1,0 +1,332 @@
+#include "MainWindow_Form.h"
+
+#include "APP/GUI_Header.h"
+#include "APP/GUI_Lib/Button_Class.h"
+#include "APP/GUI_Lib/DoubleSpinbox_Class.h"
+#include "APP/GUI_Lib/Frame_Class.h"
+#include "APP/GUI_Lib/Label_Class.h"
+#include "APP/GUI_Lib/LineEdit_Class.h"
+#include "APP/GUI_Lib/SpinBox_Class.h"
+#include "APP/GUI_Lib/TextEdit_Class.h"
+#include "APP/GUI_Worker.h"
+#include "APP/HexUploaderWindow_Form.h"
+#include "APP/MainWindow_Designer.h"
+#include "APP/PortWindow_Form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCodec>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextStream>
+
+#include <iostream>
+
+namespace {
+QTextDecoder *New_Utf8_Decoder() {
+    return QTextCodec::codecForName("UTF-8")->makeDecoder();
+}
+} // namespace
+
+MainWindow_Form::MainWindow_Form()
+    : MainWindowClass()
+    , adp_uart(std::make_unique<APP_Wrapper>(DEV_PERIPH_UART))
+    , ui_main(std::make_unique<UI_MainWindow>())
+    , save_file_name([] {
+        return QFileDialog::getSaveFileName(nullptr, QStringLiteral("SaveTextFile"),
+                                            QStringLiteral("/"),
+                                            QStringLiteral("Text Files (*.txt)"));
+    })
+    , uploader_decoder(New_Utf8_Decoder()) {
+    ui_main->setup_ui(this);
+    verbose_flg = false;
+    sweep_flg = false;
+
+    process = new QProcess(this);
+    connect(process, &QProcess::errorOccurred, this, &MainWindow_Form::Display_Uploader_Output);
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            &MainWindow_Form::Display_Uploader_Output);
+    connect(process, &QProcess::readyReadStandardError, this,
+            &MainWindow_Form::Display_Uploader_Output);
+    // Each run starts decoding afresh.
+    connect(process, &QProcess::started, this,
+            [this] { uploader_decoder.reset(New_Utf8_Decoder()); });
+    process->setProcessChannelMode(QProcess::MergedChannels);
+
+    ui_main->connect_button->_clicked(this, &MainWindow_Form::Show_Port_Window);
+    ui_main->disconnect_button->_clicked(this, &MainWindow_Form::Disconnect_Device);
+    ui_main->hex_button->_clicked(this, &MainWindow_Form::Show_Hex_Window);
+
+    ui_main->clear_button->_clicked(this, &MainWindow_Form::Clear_Logbox);
+    ui_main->verbose_button->_clicked(this, &MainWindow_Form::Verbose_Logbox);
+    ui_main->export_button->_clicked(this, &MainWindow_Form::Save_File);
+
+    ui_main->logbox_textedit->installEventFilter(this);
+    ui_main->logbox_frame->installEventFilter(this);
+
+    Enable_Inputs(false);
+    ui_main->export_button->_set_enabled(true);
+    ui_main->verbose_button->_set_enabled(true);
+    ui_main->clear_button->_set_enabled(true);
+
+    gui_w = std::make_unique<gui_worker>(*adp_uart);
+    gui_w->moveToThread(&gui_thread);
+    connect(&gui_thread, &QThread::started, gui_w.get(), &gui_worker::doWork);
+    connect(gui_w.get(), &gui_worker::logbox_signal, this, &MainWindow_Form::Display_UART_Read);
+    connect(gui_w.get(), &gui_worker::version_signal, this, &MainWindow_Form::Display_Version);
+    connect(gui_w.get(), &gui_worker::ver_cmd_signal, this, &MainWindow_Form::Send_Version_Cmd);
+    connect(gui_w.get(), &gui_worker::disconnect_signal, this, &MainWindow_Form::Auto_Disconnect);
+}
+
+MainWindow_Form::~MainWindow_Form() {
+    // The worker uses the facade: it must be stopped before either goes.
+    if (gui_thread.isRunning()) {
+        Stop_Read_Data();
+    }
+    delete port_window.data();
+    delete hex_window.data();
+}
+
+QApplication *MainWindow_Form::Application() {
+    return static_cast<QApplication *>(QCoreApplication::instance());
+}
+
+// --- Connection ---------------------------------------------------------------------------
+
+void MainWindow_Form::Show_Port_Window() {
+    if (port_window) {
+        port_window->deleteLater();
+    }
+    port_window = new PortWindow_Form(Application(), this);
+    port_window->show();
+}
+
+void MainWindow_Form::Show_Hex_Window() {
+    if (hex_window) {
+        hex_window->deleteLater();
+    }
+    hex_window = new HexUploaderWindow_Form(Application(), this);
+    hex_window->show();
+}
+
+void MainWindow_Form::Start_Read_Data() {
+    gui_w->Set_Pause(false);
+    gui_thread.start();
+}
+
+void MainWindow_Form::Stop_Read_Data() {
+    gui_w->Set_Pause(true);
+    gui_thread.quit();
+    if (!gui_thread.wait()) {
+        std::cerr << "stop read: the worker thread did not finish" << std::endl;
+    }
+}
+
+void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
+    int cmd = 0;
+    switch (version_cmd) {
+    case UI_Header::MAJOR:
+        cmd = 80;
+        break;
+    case UI_Header::FEATURE:
+        cmd = 82;
+        break;
+    case UI_Header::MINOR:
+        cmd = 84;
+        break;
+    default:
+        return;
+    }
+    adp_uart->APP_IF_Writeline(cmd, 0);
+    QCoreApplication::processEvents();
+}
+
+void MainWindow_Form::Display_Version(int major, int feature, int minor) {
+    ui_main->version_label->_set_text(
+        QStringLiteral("FW version %1.%2.%3").arg(major).arg(feature).arg(minor));
+    ui_main->connect_button->setVisible(false);
+    ui_main->disconnect_button->setVisible(true);
+    Enable_Inputs(true);
+    ui_main->hex_button->_set_enabled(false);
+    Logbox_Append(QStringLiteral("-- Successfully Connected to Device --"), Qt::darkGreen);
+}
+
+void MainWindow_Form::Enable_Inputs(bool en) {
+    ui_main->fs_vout_spinbox->_set_enabled(en);
+    ui_main->vout_in_spinbox->_set_enabled(en);
+    ui_main->ppc_in_spinbox->_set_enabled(en);
+    ui_main->sweep_button->_set_enabled(en);
+    ui_main->clear_button->_set_enabled(en);
+    ui_main->verbose_button->_set_enabled(en);
+    ui_main->export_button->_set_enabled(en);
+}
+
+void MainWindow_Form::Disconnect_Device() {
+    ui_main->disconnect_button->_set_enabled(false);
+    Stop_Read_Data();
+    if (adp_uart->APP_Close()) {
+        ui_main->connect_button->setVisible(true);
+        ui_main->disconnect_button->setVisible(false);
+        Logbox_Append(QStringLiteral("-- Successfully Disconnected to Device --"), Qt::darkGreen);
+        ui_main->version_label->_set_text(QString::fromUtf8(UI_Header::VERSION_LABEL_TEXT));
+        Enable_Inputs(false);
+        ui_main->hex_button->_set_enabled(true);
+        ui_main->export_button->_set_enabled(true);
+        ui_main->verbose_button->_set_enabled(true);
+        ui_main->clear_button->_set_enabled(true);
+    } else {
+        Logbox_Append(QStringLiteral("-- Error Disconnecting to Device. Please Check Port --"),
+                      Qt::red);
+    }
+    ui_main->disconnect_button->_set_enabled(true);
+}
+
+void MainWindow_Form::Auto_Disconnect() {
+    if (!auto_disconnect_flg) {
+        auto_disconnect_flg = true;
+        Disconnect_Device();
+    }
+}
+
+void MainWindow_Form::closeEvent(QCloseEvent *event) {
+    Close_Event(event);
+}
+
+void MainWindow_Form::Close_Event(QCloseEvent *event) {
+    sweep_flg = false;
+    Disconnect_Device();
+    adp_uart->APP_Teardown();
+    event->accept();
+}
+
+// --- Log box ------------------------------------------------------------------------------
+
+QString MainWindow_Form::Log_Timestamp(const QDateTime &time) {
+    // The C locale gives English month names whatever the user's locale.
+    return QLocale::c().toString(time, QStringLiteral("dd-MMM-yyyy hh:mm:ss")) +
+           QStringLiteral(".%1").arg(time.time().msec() / 10, 2, 10, QLatin1Char('0'));
+}
+
+void MainWindow_Form::Logbox_Append(const QString &message, const QColor &colour) {
+    TextEditClass *edit = ui_main->logbox_textedit;
+    QScrollBar *bar = edit->verticalScrollBar();
+    const bool follow = bar->value() == bar->maximum();
+
+    // Inserted as plain text: a message is never taken for markup.
+    QTextCharFormat format;
+    format.setForeground(colour);
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!edit->document()->isEmpty()) {
+        cursor.insertBlock(QTextBlockFormat(), format);
+    }
+    cursor.insertText(message, format);
+    edit->setTextColor(Qt::black);
+
+    if (follow) {
+        bar->setValue(bar->maximum());
+    }
+}
+
+void MainWindow_Form::Logbox_Append_Timestamped(const QString &message) {
+    Logbox_Append(Log_Timestamp(QDateTime::currentDateTime()) + QStringLiteral(" | ") + message,
+                  Qt::gray);
+}
+
+bool MainWindow_Form::eventFilter(QObject *watched, QEvent *event) {
+    const bool hover = event->type() == QEvent::Enter || event->type() == QEvent::Leave;
+    if (hover && watched == ui_main->logbox_textedit && event->type() == QEvent::Enter) {
+        Logbox_Buttons_Show(event);
+        return true;
+    }
+    if (hover && watched == ui_main->logbox_frame) {
+        Logbox_Buttons_Hide(event);
+        return true;
+    }
+    return MainWindowClass::eventFilter(watched, event);
+}
+
+void MainWindow_Form::Set_Logbox_Buttons_Visible(bool visible) {
+    ui_main->clear_button->setVisible(visible);
+    ui_main->verbose_button->setVisible(visible);
+    ui_main->export_button->setVisible(visible);
+}
+
+void MainWindow_Form::Logbox_Buttons_Show(QEvent *) {
+    Set_Logbox_Buttons_Visible(true);
+}
+
+void MainWindow_Form::Logbox_Buttons_Hide(QEvent *) {
+    Set_Logbox_Buttons_Visible(false);
+}
+
+void MainWindow_Form::Clear_Logbox() {
+    ui_main->logbox_textedit->clear();
+}
+
+void MainWindow_Form::Verbose_Logbox() {
+    if (!verbose_flg) {
+        ui_main->verbose_button->_set_style(
+            QString::fromUtf8(UI_Header::LOGBOX_BUTTON_SELECTED_STYLE));
+        verbose_flg = true;
+        Logbox_Append(QStringLiteral("-- Activated Verbose Mode --"), Qt::darkGreen);
+    } else {
+        ui_main->verbose_button->_set_style(QString::fromUtf8(UI_Header::LOGBOX_BUTTON_STYLE));
+        verbose_flg = false;
+        Logbox_Append(QStringLiteral("-- Deactivated Verbose Mode --"), Qt::darkGreen);
+    }
+}
+
+void MainWindow_Form::Save_File() {
+    const QString file_name = save_file_name();
+    if (file_name.isEmpty()) {
+        return;
+    }
+    QFile file(file_name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        return;
+    }
+    QTextStream out(&file);
+    out << ui_main->logbox_textedit->toPlainText();
+}
+
+void MainWindow_Form::Display_Uploader_Output() {
+    const QByteArray chunk = process->readAll();
+    const QString text = uploader_decoder->toUnicode(chunk);
+    if (uploader_decoder->hasFailure()) {
+        // A broken chunk is dropped; the next one is decoded afresh.
+        uploader_decoder.reset(New_Utf8_Decoder());
+        return;
+    }
+    // A chunk that holds only the start of a character shows with the next one.
+    if (text.isEmpty() && !chunk.isEmpty()) {
+        return;
+    }
+    Logbox_Append(text, Qt::darkYellow);
+}
+
+void MainWindow_Form::Display_UART_Read() {
+    Enable_Inputs(false);
+    while (const std::optional<Response_Record> record = adp_uart->APP_Get_Read()) {
+        if (verbose_flg) {
+            Logbox_Append(QStringLiteral("Manual Data: %1").arg(record->manual_data), Qt::black);
+            Logbox_Append(QStringLiteral("Auto CRC: %1").arg(record->auto_crc), Qt::black);
+            Logbox_Append(QStringLiteral("Address: %1").arg(record->address), Qt::black);
+            Logbox_Append(QStringLiteral("ACK Value: %1").arg(record->ack), Qt::black);
+            Logbox_Append(QStringLiteral("Parity Value: %1").arg(record->parity), Qt::black);
+        }
+    }
+    if (!sweep_flg) {
+        Enable_Inputs(true);
+    }
+    Logbox_Append_Timestamped(QStringLiteral("Response Received!"));
+    sweep_resp = true;
+}

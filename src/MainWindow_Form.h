@@ -1,0 +1,88 @@
+#pragma once
+
+// The main window: owns the device link's facade, the response worker and
+// its thread, and the process that runs the firmware uploader's program.
+
+#include "APP/APP_Wrapper.h"
+#include "APP/GUI_Lib/MainWIndow_Class.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+class QApplication;
+class QCloseEvent;
+class QDateTime;
+class QEvent;
+class QTextDecoder;
+class gui_worker;
+class HexUploaderWindow_Form;
+class PortWindow_Form;
+class UI_MainWindow;
+
+class MainWindow_Form : public MainWindowClass {
+    Q_OBJECT
+public:
+    MainWindow_Form();
+    ~MainWindow_Form() override;
+
+    std::unique_ptr<APP_Wrapper> adp_uart;
+    std::unique_ptr<UI_MainWindow> ui_main;
+    QProcess *process = nullptr;
+    bool auto_disconnect_flg = false;
+
+    // Asks where to export the log; an empty answer cancels. Replaceable, so
+    // that the export runs without a person at the dialog.
+    std::function<QString()> save_file_name;
+
+    void Start_Read_Data();
+    void Send_Version_Cmd(int version_cmd);
+    void Logbox_Append(const QString &message, const QColor &colour);
+    void Logbox_Append_Timestamped(const QString &message);
+
+    // "07-Mar-2021 09:05:04.23": English month, hundredths cut off.
+    static QString Log_Timestamp(const QDateTime &time);
+
+public slots:
+    void Enable_Inputs(bool en);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Show_Port_Window();
+    void Show_Hex_Window();
+    void Stop_Read_Data();
+    void Display_Version(int major, int feature, int minor);
+    void Disconnect_Device();
+    void Auto_Disconnect();
+    void Close_Event(QCloseEvent *event);
+
+    void Logbox_Buttons_Show(QEvent *event);
+    void Logbox_Buttons_Hide(QEvent *event);
+    void Clear_Logbox();
+    void Verbose_Logbox();
+    void Save_File();
+    void Display_Uploader_Output();
+    void Display_UART_Read();
+
+    void Set_Logbox_Buttons_Visible(bool visible);
+    static QApplication *Application();
+
+    bool verbose_flg = false;
+    bool sweep_flg = false;
+    bool sweep_resp = true;
+
+    QThread gui_thread;
+    std::unique_ptr<gui_worker> gui_w;
+    QPointer<PortWindow_Form> port_window;
+    QPointer<HexUploaderWindow_Form> hex_window;
+    // Keeps a character that the flashing program's output cut in two.
+    std::unique_ptr<QTextDecoder> uploader_decoder;
+};
