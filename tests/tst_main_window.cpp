@@ -1,0 +1,405 @@
+#include "tst_main_window_fixture.h"
+
+#include "APP/GUI_Header.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace fixture;
+
+namespace {
+const QColor DARK_GREEN(0, 128, 0);
+const QColor RED(255, 0, 0);
+const QColor GRAY(160, 160, 164);
+const QColor BLACK(0, 0, 0);
+const QColor DARK_YELLOW(128, 128, 0);
+
+// Child mode: writes "é" cut in two, the halves in separate writes, with a
+// read of stdin in between so that the parent gets them as two chunks.
+constexpr char SPLIT_UTF8_FLAG[] = "--split-utf8";
+int Split_Utf8_Child() {
+    std::fputs("caf\xC3", stdout);
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    std::fputs("\xA9 done", stdout);
+    std::fflush(stdout);
+    return 0;
+}
+QList<QWidget *> Inputs(UI_MainWindow &ui) {
+    return {ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox, ui.sweep_button,
+            ui.clear_button,    ui.verbose_button,  ui.export_button};
+}
+
+// Disconnected and awaiting the version look alike: the seven inputs off but
+// the three log tools on, the upload button on, connect offered.
+void Check_Disconnected_Look(UI_MainWindow &ui) {
+    QCOMPARE(ui.version_label->text(), QString("No Device Connected"));
+    QVERIFY(ui.connect_button->isVisible());
+    QVERIFY(!ui.disconnect_button->isVisible());
+    for (QWidget *input : Inputs(ui).mid(0, 4)) {
+        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
+    }
+    for (QWidget *tool : Inputs(ui).mid(4)) {
+        QVERIFY(tool->isEnabled());
+    }
+    QVERIFY(ui.hex_button->isEnabled());
+}
+} // namespace
+
+class tst_main_window : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void start_state();
+    void layout();
+    void connect_through_port_window();
+    void silent_board_leaves_window_awaiting_version();
+    void lost_board_disconnects_once_and_reconnects();
+    void verbose_lines();
+    void timestamp_data();
+    void timestamp();
+    void messages_are_plain_text();
+    void clear_starts_a_fresh_first_line();
+    void export_log_data();
+    void export_log();
+    void hover_shows_and_hides_log_tools();
+    void uploader_output_character_cut_between_chunks();
+};
+
+void tst_main_window::initTestCase() {
+    No_Settle_Time();
+}
+
+void tst_main_window::start_state() {
+    MainWindow_Form mw;
+    mw.show();
+    UI_MainWindow &ui = *mw.ui_main;
+    QCOMPARE(mw.windowTitle(), QString("Kolvane PPC Control"));
+    Check_Disconnected_Look(ui);
+    QVERIFY(ui.sweep_button->isVisible());
+    QVERIFY(!ui.sweep_stop_button->isVisible());
+    QVERIFY(!ui.clear_button->isVisible());
+    // Nothing was written or logged: the read-outs got their texts before
+    // anything listened to them.
+    QCOMPARE(ui.logbox_textedit->toPlainText(), QString());
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 251"));
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 24.000 V"));
+}
+
+void tst_main_window::layout() {
+    MainWindow_Form mw;
+    mw.show();
+    UI_MainWindow &ui = *mw.ui_main;
+    QCOMPARE(mw.size(), QSize(1050, 825));
+    QCOMPARE(mw.minimumSize(), mw.maximumSize());
+    // Each hidden button lies exactly where its partner is.
+    QCOMPARE(ui.disconnect_button->geometry(), ui.connect_button->geometry());
+    QCOMPARE(ui.sweep_stop_button->geometry(), ui.sweep_button->geometry());
+    QCOMPARE(ui.connect_button->geometry(), QRect(10, 10, 60, 60));
+    QCOMPARE(ui.hex_button->geometry(), QRect(635, 10, 60, 60));
+    // The start value 251 survives the toolkit's default maximum of 99.
+    QCOMPARE(ui.ppc_in_spinbox->value(), 251);
+    QCOMPARE(ui.fs_vout_spinbox->text(), QString("24.000 V"));
+    QVERIFY(ui.ppc_out_value_label->isReadOnly());
+    QVERIFY(ui.vout_out_value_label->isReadOnly());
+    QVERIFY(ui.logbox_textedit->isReadOnly());
+    // The graph frame clips the output frame at its right edge.
+    QCOMPARE(ui.output_frame->visibleRegion().boundingRect().width(), 270);
+    // The three log tools: clear, verbose, export from left to right.
+    QVERIFY(ui.clear_button->x() < ui.verbose_button->x());
+    QVERIFY(ui.verbose_button->x() < ui.export_button->x());
+}
+
+void tst_main_window::connect_through_port_window() {
+    FakeBoard board;
+    QVERIFY(board.isValid());
+    MainWindow_Form mw;
+    mw.show();
+    PortWindow_Form *window = Port_Window_With(mw, board.portPath());
+    QVERIFY(window);
+    // What the board has received by the time the port window closes.
+    QList<QByteArray> at_close;
+    struct Close_Watch : QObject {
+        std::function<void()> on_close;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Close) {
+                on_close();
+            }
+            return false;
+        }
+    } watch;
+    watch.on_close = [&] {
+        board.waitForFrames(1, 2000);
+        at_close = board.receivedFrames();
+    };
+    window->installEventFilter(&watch);
+    QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
+    QCOMPARE(at_close, QList<QByteArray>{FakeBoard::frame(80, 0, 0)});
+    QTRY_VERIFY(!window->isVisible());
+
+    board.send(FakeBoard::frame(81, 1, 0));
+    QTRY_COMPARE(board.receivedFrames().size(), 2);
+    QCOMPARE(board.receivedFrames().at(1), FakeBoard::frame(82, 0, 0));
+    board.send(FakeBoard::frame(83, 2, 0));
+    QTRY_COMPARE(board.receivedFrames().size(), 3);
+    QCOMPARE(board.receivedFrames().at(2), FakeBoard::frame(84, 0, 0));
+    QCOMPARE(mw.ui_main->version_label->text(), QString("No Device Connected"));
+    board.send(FakeBoard::frame(85, 3, 0));
+
+    UI_MainWindow &ui = *mw.ui_main;
+    QTRY_COMPARE(ui.version_label->text(), QString("FW version 1.2.3"));
+    QVERIFY(!ui.connect_button->isVisible());
+    QVERIFY(ui.disconnect_button->isVisible());
+    for (QWidget *input : Inputs(ui)) {
+        QVERIFY(input->isEnabled());
+    }
+    QVERIFY(!ui.hex_button->isEnabled());
+    QCOMPARE(Log_Lines(mw).last().text, CONNECTED);
+    QCOMPARE(Log_Lines(mw).last().colour, DARK_GREEN);
+
+    QTest::mouseClick(ui.disconnect_button, Qt::LeftButton);
+    QCOMPARE(Log_Lines(mw).last().text, DISCONNECTED);
+    QCOMPARE(Log_Lines(mw).last().colour, DARK_GREEN);
+    Check_Disconnected_Look(ui);
+    QVERIFY(mw.close());
+}
+
+void tst_main_window::silent_board_leaves_window_awaiting_version() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    mw.show();
+    PortWindow_Form *window = Port_Window_With(mw, board.portPath());
+    QVERIFY(window);
+    QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
+    QVERIFY(board.waitForFrames(1, 2000));
+
+    Check_Disconnected_Look(*mw.ui_main);
+    QCOMPARE(mw.ui_main->logbox_textedit->toPlainText(), QString());
+
+    // Closing disconnects the port that is open although no version came.
+    mw.close();
+    QCOMPARE(Log_Lines(mw).last().text, DISCONNECTED);
+}
+
+void tst_main_window::lost_board_disconnects_once_and_reconnects() {
+    MainWindow_Form mw;
+    mw.show();
+    {
+        FakeBoard board;
+        Connect(mw, board);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        board.hangUp();
+        QTRY_COMPARE_WITH_TIMEOUT(Count_Messages(mw, DISCONNECTED), 1, 5000);
+    }
+    // The worker has finished; whatever it had queued is delivered now.
+    QCoreApplication::processEvents();
+    QCOMPARE(Count_Messages(mw, DISCONNECTED), 1);
+    Check_Disconnected_Look(*mw.ui_main);
+
+    FakeBoard second;
+    Connect(mw, second);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QCOMPARE(Count_Messages(mw, CONNECTED), 2);
+    QVERIFY(mw.ui_main->disconnect_button->isVisible());
+    mw.close();
+    QCOMPARE(Count_Messages(mw, DISCONNECTED), 2);
+}
+
+void tst_main_window::verbose_lines() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    mw.show();
+    Connect(mw, board);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    Hover_Log_Text(mw);
+    QTest::mouseClick(mw.ui_main->verbose_button, Qt::LeftButton);
+    QCOMPARE(Log_Lines(mw).last().text, QString("-- Activated Verbose Mode --"));
+    QCOMPARE(Log_Lines(mw).last().colour, DARK_GREEN);
+    QCOMPARE(mw.ui_main->verbose_button->styleSheet(),
+             QString(UI_Header::LOGBOX_BUTTON_SELECTED_STYLE));
+
+    const int before = Log_Lines(mw).size();
+    board.send(FakeBoard::frame(16, 0x00, 0x02));
+    board.send(FakeBoard::frame(17, 0x25, 0x45));
+    QTRY_COMPARE(Log_Lines(mw).size(), before + 6);
+    const QList<Log_Line> lines = Log_Lines(mw).mid(before);
+    const QStringList expected = {"Manual Data: 37", "Auto CRC: 5", "Address: 2", "ACK Value: 1",
+                                  "Parity Value: 0"};
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(lines.at(i).text, expected.at(i));
+        QCOMPARE(lines.at(i).colour, BLACK);
+    }
+    QCOMPARE(Message(lines.at(5).text), QString("Response Received!"));
+    QCOMPARE(lines.at(5).colour, GRAY);
+    QVERIFY(mw.ui_main->fs_vout_spinbox->isEnabled());
+
+    QTest::mouseClick(mw.ui_main->verbose_button, Qt::LeftButton);
+    QCOMPARE(Log_Lines(mw).last().text, QString("-- Deactivated Verbose Mode --"));
+    QCOMPARE(mw.ui_main->verbose_button->styleSheet(), QString(UI_Header::LOGBOX_BUTTON_STYLE));
+    const int quiet = Log_Lines(mw).size();
+    board.send(FakeBoard::frame(17, 0x25, 0x45));
+    board.send(FakeBoard::frame(16, 0x00, 0x02));
+    QTRY_COMPARE(Log_Lines(mw).size(), quiet + 1);
+    QCOMPARE(Message(Log_Lines(mw).last().text), QString("Response Received!"));
+    mw.close();
+}
+
+void tst_main_window::timestamp_data() {
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("hundredths cut off")
+        << QDateTime(QDate(2021, 3, 7), QTime(9, 5, 4, 239)) << "07-Mar-2021 09:05:04.23";
+    QTest::newRow("never rounded up")
+        << QDateTime(QDate(2021, 12, 31), QTime(23, 59, 59, 999)) << "31-Dec-2021 23:59:59.99";
+    QTest::newRow("below a hundredth")
+        << QDateTime(QDate(2022, 5, 1), QTime(0, 0, 0, 9)) << "01-May-2022 00:00:00.00";
+}
+
+void tst_main_window::timestamp() {
+    QFETCH(QDateTime, time);
+    QFETCH(QString, text);
+    // The month stays English whatever the user's language.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString stamp = MainWindow_Form::Log_Timestamp(time);
+    QLocale::setDefault(saved);
+    QCOMPARE(stamp, text);
+}
+
+void tst_main_window::messages_are_plain_text() {
+    MainWindow_Form mw;
+    mw.Logbox_Append("<b>bold</b> & &amp; <br> x", Qt::red);
+    mw.Logbox_Append_Timestamped("PPC Code Written!");
+    const QList<Log_Line> lines = Log_Lines(mw);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).text, QString("<b>bold</b> & &amp; <br> x"));
+    QCOMPARE(lines.at(0).colour, RED);
+    QVERIFY2(QRegularExpression("^\\d\\d-[A-Z][a-z][a-z]-\\d{4} \\d\\d:\\d\\d:\\d\\d\\.\\d\\d \\| "
+                                "PPC Code Written!$")
+                 .match(lines.at(1).text)
+                 .hasMatch(),
+             qPrintable(lines.at(1).text));
+    QCOMPARE(lines.at(1).colour, GRAY);
+    // The colour goes back to black after every message.
+    QCOMPARE(mw.ui_main->logbox_textedit->textColor(), BLACK);
+}
+
+void tst_main_window::clear_starts_a_fresh_first_line() {
+    MainWindow_Form mw;
+    mw.show();
+    mw.Logbox_Append("one", Qt::black);
+    mw.Logbox_Append("two", Qt::black);
+    Hover_Log_Text(mw);
+    QTest::mouseClick(mw.ui_main->clear_button, Qt::LeftButton);
+    QCOMPARE(mw.ui_main->logbox_textedit->toPlainText(), QString());
+    mw.Logbox_Append("three", Qt::darkYellow);
+    QCOMPARE(Log_Lines(mw).size(), 1);
+    QCOMPARE(Log_Lines(mw).first().text, QString("three"));
+    QCOMPARE(Log_Lines(mw).first().colour, DARK_YELLOW);
+}
+
+void tst_main_window::export_log_data() {
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("file chosen") << true;
+    QTest::newRow("dialog cancelled") << false;
+}
+
+void tst_main_window::export_log() {
+    QFETCH(bool, chosen);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.txt");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an earlier and much longer content that must go away entirely\n");
+    }
+    MainWindow_Form mw;
+    mw.show();
+    mw.Logbox_Append("-- Activated Verbose Mode --", Qt::darkGreen);
+    mw.Logbox_Append("a < b & c", Qt::red);
+    mw.Logbox_Append_Timestamped("Sweep Done!");
+    int asked = 0;
+    mw.save_file_name = [&] {
+        ++asked;
+        return chosen ? path : QString();
+    };
+    Hover_Log_Text(mw);
+    QTest::mouseClick(mw.ui_main->export_button, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString written = QTextStream(&file).readAll();
+    if (chosen) {
+        QCOMPARE(written, mw.ui_main->logbox_textedit->toPlainText());
+        QCOMPARE(written.split('\n').mid(0, 2),
+                 QStringList({"-- Activated Verbose Mode --", "a < b & c"}));
+    } else {
+        QVERIFY(written.startsWith("an earlier"));
+    }
+}
+
+void tst_main_window::hover_shows_and_hides_log_tools() {
+    MainWindow_Form mw;
+    mw.show();
+    const QList<QWidget *> tools = {mw.ui_main->clear_button, mw.ui_main->verbose_button,
+                                    mw.ui_main->export_button};
+    auto all_visible = [&](bool visible) {
+        return std::all_of(tools.begin(), tools.end(),
+                           [&](QWidget *w) { return w->isVisible() == visible; });
+    };
+    QVERIFY(all_visible(false));
+    Hover_Log_Text(mw);
+    QVERIFY(all_visible(true));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(mw.ui_main->logbox_frame, &leave);
+    QVERIFY(all_visible(false));
+    Hover_Log_Text(mw);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(mw.ui_main->logbox_frame, &enter);
+    QVERIFY(all_visible(false));
+}
+
+void tst_main_window::uploader_output_character_cut_between_chunks() {
+    MainWindow_Form mw;
+    mw.show();
+    mw.Logbox_Append("Loading Hex File...", Qt::gray);
+    mw.process->start(QCoreApplication::applicationFilePath(), {SPLIT_UTF8_FLAG});
+    QVERIFY(mw.process->waitForStarted(5000));
+    // The first half has arrived and been handled before the second is written.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        mw.process->bytesAvailable() == 0 && Log_Texts(mw).join('\n').contains("caf"), 5000);
+    mw.process->write("go\n");
+    QVERIFY(mw.process->waitForFinished(5000));
+    QTRY_VERIFY(Log_Texts(mw).join("").contains("done"));
+
+    const QString log = Log_Texts(mw).join("");
+    QCOMPARE(log.count(QChar(0xE9)), 1);
+    QVERIFY(!log.contains(QChar(QChar::ReplacementCharacter)));
+    QVERIFY(log.contains(QString::fromUtf8("\xC3\xA9 done")));
+    QCOMPARE(Log_Lines(mw).last().colour, DARK_YELLOW);
+}
+
+int main(int argc, char *argv[]) {
+    if (argc > 1 && qstrcmp(argv[1], SPLIT_UTF8_FLAG) == 0) {
+        return Split_Utf8_Child();
+    }
+    QApplication app(argc, argv);
+    tst_main_window test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_main_window.moc"
