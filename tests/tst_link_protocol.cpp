@@ -1,5 +1,7 @@
 // Frame codec, stream resynchronisation and bounded queues, without a port.
 
+#include "FakeBoard.h"
+
 #include "MW/Frame_Protocol_Parser.h"
 #include "MW/Frame_Stream_Reader.h"
 #include "PHY/Peripheral/Data_Handler/Queues_Class.h"
@@ -16,12 +18,7 @@ QByteArray hex(const char *text) {
 }
 
 Parsed_Frame parsed(std::uint8_t cmd, std::uint8_t len, std::uint8_t d0, std::uint8_t d1) {
-    Parsed_Frame f;
-    f.cmd = cmd;
-    f.len = len;
-    f.data0 = d0;
-    f.data1 = d1;
-    return f;
+    return FakeBoard::parsed(cmd, d0, d1, len);
 }
 
 // What the UART channel hands on: the stream cut into tens by count.

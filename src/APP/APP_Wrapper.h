@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class MW_Wrapper;
@@ -51,5 +53,13 @@ public:
     void APP_Teardown();
 
 private:
+    // Runs operation on the stack, or answers fallback once it is torn down
+    // or when the operation fails.
+    template <class R, class Operation> R forward(R fallback, Operation &&operation);
+
     std::unique_ptr<MW_Wrapper> mw_obj;
+    // Teardown waits until no other thread is inside an operation.
+    std::mutex gate_mutex;
+    std::condition_variable gate_cv;
+    int gate_users = 0;
 };

@@ -165,6 +165,16 @@ QByteArray FakeBoard::frame(std::uint8_t cmd, std::uint8_t d0, std::uint8_t d1, 
     return Frame_Protocol_Parser::FP_Build_Frame(cmd, len, d0, d1);
 }
 
+Parsed_Frame FakeBoard::parsed(std::uint8_t cmd, std::uint8_t d0, std::uint8_t d1,
+                               std::uint8_t len) {
+    Parsed_Frame f;
+    f.cmd = cmd;
+    f.len = len;
+    f.data0 = d0;
+    f.data1 = d1;
+    return f;
+}
+
 QList<QByteArray> FakeBoard::receivedFrames() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return frames_;

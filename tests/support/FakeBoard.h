@@ -12,6 +12,8 @@
 //                              data1 = addressOf(c) << 5 | autoCrcOf(c)
 // Only frames that pass the marker and CRC checks are answered.
 
+#include "Common/Link_Types.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -38,6 +40,9 @@ public:
     // A correct frame with its CRC, high byte first.
     static QByteArray frame(std::uint8_t cmd, std::uint8_t d0, std::uint8_t d1,
                             std::uint8_t len = 2);
+    // The Parsed_Frame that frame() with the same values becomes on the program's side.
+    static Parsed_Frame parsed(std::uint8_t cmd, std::uint8_t d0, std::uint8_t d1,
+                               std::uint8_t len = 2);
 
     // 10-byte frames the program has written, oldest first.
     QList<QByteArray> receivedFrames() const;

@@ -1,0 +1,367 @@
+// The whole device link through the application facade, against a fake
+// board on a pseudo-terminal.
+
+#include "FakeBoard.h"
+
+#include "APP/APP_Wrapper.h"
+#include "MW/Frame_Protocol_Parser.h"
+#include "MW/Kolvane_Module.h"
+#include "PHY/Peripheral/UART_Class.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(DEV_PERIPH_ENUM)
+
+namespace {
+using FP = Frame_Protocol_Parser;
+
+int thread_count() {
+    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+const QVariant empty_text = QVariant(QString());
+
+bool is_empty_text(const QVariant &v) {
+    return v.userType() == QMetaType::QString && v.toString().isEmpty();
+}
+
+void drain_all_queues() {
+    while (UART_Class::UART_Queue()._get_queues_data()) {
+    }
+    while (Kolvane_Mod::SYS_MOD_Queues()._get_queues_data()) {
+    }
+    while (Kolvane_Mod::read_queue()._get_queues_data()) {
+    }
+}
+} // namespace
+
+class tst_link_chain : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void versionHandshake();
+    void ppcWriteAnswers_data();
+    void ppcWriteAnswers();
+    void resynchronises_data();
+    void resynchronises();
+    void openAndCloseStartAndStopBothReaders();
+    void openFailureStartsNothing();
+    void boardHangUp();
+    void parsedQueueDropsThe7thFrame();
+    void readQueueDropsThe7thRecord();
+    void parsedFrameSurvivesCloseAndOpen();
+    void settingsThroughTheChain_data();
+    void settingsThroughTheChain();
+    void updateSettingsTakesTheFirstName();
+    void writelineRefusesValuesOutsideAByte();
+    void facadeWithoutUart_data();
+    void facadeWithoutUart();
+    void teardownPutsBackSerialSettings();
+
+private:
+    std::unique_ptr<FakeBoard> board;
+    std::unique_ptr<APP_Wrapper> app;
+    bool open_app();
+    std::optional<Parsed_Frame> next_frame();
+};
+
+void tst_link_chain::initTestCase() {
+    UART_Class::set_settle_time_for_tests(50);
+}
+
+void tst_link_chain::init() {
+    board = std::make_unique<FakeBoard>();
+    QVERIFY(board->isValid());
+    app = std::make_unique<APP_Wrapper>(DEV_PERIPH_UART);
+}
+
+void tst_link_chain::cleanup() {
+    app.reset();
+    board.reset();
+    drain_all_queues();
+}
+
+bool tst_link_chain::open_app() {
+    app->APP_Update_Serial_Settings({board->portPath()});
+    return app->APP_Open();
+}
+
+std::optional<Parsed_Frame> tst_link_chain::next_frame() {
+    if (!app->APP_Parsed_Data_Wait(5000)) {
+        return std::nullopt;
+    }
+    return app->APP_Parsed_Data_Get_Read();
+}
+
+void tst_link_chain::versionHandshake() {
+    board->setAutoAnswer(true);
+    board->setVersion(7, 8, 9);
+    QVERIFY(open_app());
+    const std::uint8_t commands[] = {FP::CMD_VERSION_MAJOR, FP::CMD_VERSION_FEATURE,
+                                     FP::CMD_VERSION_MINOR};
+    const std::uint8_t answers[] = {FP::RSP_VERSION_MAJOR, FP::RSP_VERSION_FEATURE,
+                                    FP::RSP_VERSION_MINOR};
+    for (int step = 0; step < 3; ++step) {
+        app->APP_IF_Writeline(commands[step], 0);
+        const auto frame = next_frame();
+        QVERIFY(frame);
+        QVERIFY(*frame == FakeBoard::parsed(answers[step], std::uint8_t(7 + step), 0));
+    }
+    QCOMPARE(board->receivedFrames(),
+             (QList<QByteArray>{QByteArray::fromHex("FFEF50020000EFFF8609"),
+                                QByteArray::fromHex("FFEF52020000EFFF8E5F"),
+                                QByteArray::fromHex("FFEF54020000EFFF96A5")}));
+    QVERIFY(app->APP_Close());
+}
+
+void tst_link_chain::ppcWriteAnswers_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("error");
+    QTest::newRow("code 0") << 0 << 0;
+    QTest::newRow("code 37") << 37 << 0;
+    QTest::newRow("code 128") << 128 << 0;
+    QTest::newRow("code 255") << 255 << 0;
+    QTest::newRow("error byte 3") << 200 << 3;
+}
+
+void tst_link_chain::ppcWriteAnswers() {
+    QFETCH(int, code);
+    QFETCH(int, error);
+    board->setAutoAnswer(true);
+    board->setErrorByte(std::uint8_t(error));
+    QVERIFY(open_app());
+    app->APP_IF_Writeline(FP::CMD_PPC_WRITE, code);
+    QVERIFY(board->waitForFrames(1, 5000));
+    QCOMPARE(board->receivedFrames().first(), FP::FP_Build_Frame(15, 2, 0, std::uint8_t(code)));
+
+    const std::uint8_t c = std::uint8_t(code);
+    const auto status = next_frame();
+    QVERIFY(status);
+    QVERIFY(*status == FakeBoard::parsed(FP::RSP_PPC_STATUS, std::uint8_t(error),
+                                         0x02 | FakeBoard::parityOf(c)));
+    const auto data = next_frame();
+    QVERIFY(data);
+    QVERIFY(*data == FakeBoard::parsed(
+                         FP::RSP_PPC_DATA, c,
+                         std::uint8_t(FakeBoard::addressOf(c) << 5 | FakeBoard::autoCrcOf(c))));
+    QVERIFY(!app->APP_Parsed_Data_Available());
+}
+
+void tst_link_chain::resynchronises_data() {
+    const QByteArray a = FakeBoard::frame(81, 1, 0);
+    const QByteArray b = FakeBoard::frame(83, 2, 0);
+    const QByteArray c = FakeBoard::frame(85, 3, 0);
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("garbage before")
+        << QByteArray::fromHex("0102FF03") + a + b + c << QList<int>{81, 83, 85};
+    QTest::newRow("garbage between")
+        << a + QByteArray::fromHex("EFFF00") + b + c << QList<int>{81, 83, 85};
+    QTest::newRow("byte lost inside a frame") << a + b.left(5) + b.mid(6) + c << QList<int>{81, 85};
+    QTest::newRow("byte added inside a frame")
+        << a + b.left(5) + "x" + b.mid(5) + c << QList<int>{81, 85};
+    QTest::newRow("frame with bad CRC") << a + b.left(8) + "xx" + c << QList<int>{81, 85};
+}
+
+void tst_link_chain::resynchronises() {
+    QFETCH(QByteArray, stream);
+    QFETCH(QList<int>, expected);
+    QVERIFY(open_app());
+    // Chunks are cut by count, so after damage the tail of the stream waits
+    // for more bytes: a second frame pushes the first one through.
+    board->send(stream + FakeBoard::frame(16, 0, 2) + FakeBoard::frame(16, 0, 2));
+    expected.append(16);
+    QList<int> got;
+    while (got.size() < expected.size()) {
+        const auto frame = next_frame();
+        QVERIFY(frame);
+        got.append(frame->cmd);
+    }
+    QCOMPARE(got, expected);
+}
+
+void tst_link_chain::openAndCloseStartAndStopBothReaders() {
+    QVERIFY(!app->APP_Close());
+    const int threads = thread_count();
+    QVERIFY(open_app());
+    QCOMPARE(thread_count(), threads + 2);
+    QVERIFY(!app->APP_Open());
+    QCOMPARE(thread_count(), threads + 2);
+    QVERIFY(app->APP_Close());
+    QCOMPARE(thread_count(), threads);
+    QVERIFY(!app->APP_Close());
+    QVERIFY(open_app()); // a fresh module reader after close
+    QCOMPARE(thread_count(), threads + 2);
+}
+
+void tst_link_chain::openFailureStartsNothing() {
+    const int threads = thread_count();
+    app->APP_Update_Serial_Settings({"/dev/kolvane-no-such-port"});
+    QVERIFY(!app->APP_Open());
+    QCOMPARE(thread_count(), threads);
+    QVERIFY(!app->APP_Close());
+    QVERIFY(open_app());
+    QCOMPARE(thread_count(), threads + 2);
+}
+
+void tst_link_chain::boardHangUp() {
+    QVERIFY(open_app());
+    const IO_Frame open_query{"GET", "OPEN"};
+    QCOMPARE(app->APP_Get_Serial_Settings(open_query), QVariant(true));
+    board->hangUp();
+    QTRY_COMPARE(app->APP_Get_Serial_Settings(open_query), QVariant(false));
+    QVERIFY(!app->APP_Open()); // still open until closed
+    QVERIFY(app->APP_Close());
+    board = std::make_unique<FakeBoard>();
+    QVERIFY(open_app());
+    QCOMPARE(app->APP_Get_Serial_Settings(open_query), QVariant(true));
+}
+
+void tst_link_chain::parsedQueueDropsThe7thFrame() {
+    QVERIFY(open_app());
+    QByteArray stream;
+    for (int i = 1; i <= 7; ++i) {
+        stream += FakeBoard::frame(17, std::uint8_t(i), 0);
+    }
+    board->send(stream);
+    QTRY_COMPARE(Kolvane_Mod::SYS_MOD_Queues()._get_queues_size(), 6);
+    for (int i = 1; i <= 6; ++i) {
+        const auto frame = app->APP_Parsed_Data_Get_Read();
+        QVERIFY(frame);
+        QCOMPARE(int(frame->data0), i);
+    }
+    // Frames are handled in order, so the next one to arrive shows whether the 7th was kept.
+    board->send(FakeBoard::frame(17, 8, 0));
+    const auto next = next_frame();
+    QVERIFY(next);
+    QCOMPARE(int(next->data0), 8);
+}
+
+void tst_link_chain::readQueueDropsThe7thRecord() {
+    QVERIFY(!app->APP_Is_Read_Available());
+    for (int i = 0; i < 7; ++i) {
+        Response_Record record;
+        record.manual_data = i;
+        app->APP_Set_Read(record);
+    }
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(app->APP_Is_Read_Available());
+        const auto record = app->APP_Get_Read();
+        QVERIFY(record);
+        QCOMPARE(record->manual_data, i);
+    }
+    QVERIFY(!app->APP_Get_Read());
+}
+
+void tst_link_chain::parsedFrameSurvivesCloseAndOpen() {
+    QVERIFY(open_app());
+    board->send(FakeBoard::frame(81, 5, 0));
+    QVERIFY(app->APP_Parsed_Data_Wait(5000));
+    QVERIFY(app->APP_Close());
+    QVERIFY(app->APP_Parsed_Data_Available());
+    QVERIFY(open_app());
+    const auto frame = app->APP_Parsed_Data_Get_Read();
+    QVERIFY(frame);
+    QVERIFY(*frame == FakeBoard::parsed(81, 5, 0));
+}
+
+void tst_link_chain::settingsThroughTheChain_data() {
+    QTest::addColumn<IO_Frame>("request");
+    QTest::addColumn<QVariant>("answer");
+    QTest::newRow("SET BAUD 9600") << IO_Frame{"SET", "BAUD", 9600} << QVariant(true);
+    QTest::newRow("GET BAUD") << IO_Frame{"GET", "BAUD"} << QVariant(9600);
+    QTest::newRow("GET OPEN before any open") << IO_Frame{"GET", "OPEN"} << QVariant(true);
+    QTest::newRow("missing key") << IO_Frame{"GET", "SPEED"} << empty_text;
+    QTest::newRow("SET without value") << IO_Frame{"SET", "BAUD"} << empty_text;
+    QTest::newRow("other operation") << IO_Frame{"DEL", "PORT"} << empty_text;
+    QTest::newRow("empty request") << IO_Frame{} << empty_text;
+}
+
+void tst_link_chain::settingsThroughTheChain() {
+    QFETCH(IO_Frame, request);
+    QFETCH(QVariant, answer);
+    app->APP_Get_Serial_Settings({"SET", "BAUD", 9600});
+    const QVariant got = app->APP_Get_Serial_Settings(request);
+    QCOMPARE(got, answer);
+    QCOMPARE(is_empty_text(got), is_empty_text(answer));
+}
+
+void tst_link_chain::updateSettingsTakesTheFirstName() {
+    app->APP_Update_Serial_Settings({"COM7", "COM4"});
+    QCOMPARE(app->APP_Get_Serial_Settings({"GET", "PORT"}), QVariant("COM7"));
+}
+
+void tst_link_chain::writelineRefusesValuesOutsideAByte() {
+    QVERIFY(open_app());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not fit a command frame"));
+    app->APP_IF_Writeline(15, 256);
+    app->APP_IF_Writeline(15, 255);
+    QVERIFY(board->waitForFrames(1, 5000));
+    QCOMPARE(board->receivedFrames(), QList<QByteArray>{FP::FP_Build_Frame(15, 2, 0, 255)});
+}
+
+void tst_link_chain::facadeWithoutUart_data() {
+    QTest::addColumn<DEV_PERIPH_ENUM>("kind");
+    QTest::newRow("SPI") << DEV_PERIPH_SPI;
+    QTest::newRow("I2C") << DEV_PERIPH_I2C;
+    for (int kind = 16; kind <= 22; ++kind) {
+        QTest::newRow(qPrintable(QString("kind %1").arg(kind))) << DEV_PERIPH_ENUM(kind);
+    }
+}
+
+void tst_link_chain::facadeWithoutUart() {
+    QFETCH(DEV_PERIPH_ENUM, kind);
+    if (kind == DEV_PERIPH_I2C) {
+        QTest::ignoreMessage(QtInfoMsg, "I2C Initialize");
+    }
+    QVERIFY(open_app()); // the real channel, to see what reaches the board
+    const int threads = thread_count();
+    APP_Wrapper other(kind);
+    other.APP_Update_Serial_Settings({board->portPath()});
+    QVERIFY(!other.APP_Open());
+    QCOMPARE(thread_count(), threads);
+    other.APP_IF_Writeline(80, 0);
+    QVERIFY(is_empty_text(other.APP_Get_Serial_Settings({"GET", "PORT"})));
+    QVERIFY(is_empty_text(other.APP_Get_Serial_Settings({"GET", "OPEN"})));
+    QVERIFY(!other.APP_IF_Is_Data_Available());
+    QVERIFY(!other.APP_IF_UART_Read());
+    QVERIFY(!other.APP_Close());
+
+    app->APP_IF_Writeline(82, 0);
+    QVERIFY(board->waitForFrames(1, 5000));
+    QCOMPARE(board->receivedFrames(), QList<QByteArray>{FP::FP_Build_Frame(82, 2, 0, 0)});
+    QCOMPARE(app->APP_Get_Serial_Settings({"GET", "OPEN"}), QVariant(true));
+}
+
+void tst_link_chain::teardownPutsBackSerialSettings() {
+    QVERIFY(open_app());
+    const int threads = thread_count();
+    APP_Wrapper other(DEV_PERIPH_UART);
+    QCOMPARE(other.APP_Get_Serial_Settings({"GET", "TIMEOUT"}).toDouble(), 20.0);
+
+    app->APP_Teardown();
+    QCOMPARE(thread_count(), threads - 2); // the open link was closed on the way
+    QCOMPARE(other.APP_Get_Serial_Settings({"GET", "PORT"}), QVariant("COM4"));
+    QCOMPARE(other.APP_Get_Serial_Settings({"GET", "TIMEOUT"}).toDouble(), 0.0);
+
+    // A torn-down facade answers every operation with its default.
+    QVERIFY(!app->APP_Open());
+    QVERIFY(!app->APP_Close());
+    QVERIFY(is_empty_text(app->APP_Get_Serial_Settings({"GET", "BAUD"})));
+    app->APP_IF_Writeline(80, 0);
+    app->APP_Set_Read(Response_Record());
+    QVERIFY(!app->APP_Is_Read_Available());
+    QVERIFY(!app->APP_Get_Read());
+    QVERIFY(!app->APP_Parsed_Data_Wait(0));
+    app->APP_Teardown();
+    QVERIFY(!board->waitForFrames(1, 0));
+}
+
+QTEST_GUILESS_MAIN(tst_link_chain)
+#include "tst_link_chain.moc"
