@@ -147,7 +147,7 @@ static QString to_chars_text(double value, std::chars_format format) {
 }
 
 QString LineEditClass::bound_text(double value) {
-    if (std::isfinite(value) && std::trunc(value) == value)
+    if (std::trunc(value) == value && std::fabs(value) < 1e16)
         return to_chars_text(value, std::chars_format::fixed);
     return shortest_text(value);
 }

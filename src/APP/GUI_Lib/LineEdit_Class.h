@@ -60,7 +60,7 @@ public:
     static bool is_decimal_text(const QString &text);
     // Reads a text that passed one of the tests.
     static double read_number(const QString &text);
-    // A bound as text: a whole number without decimal part, else the shortest round-trip form.
+    // A bound as text: a whole number below 1e16 without decimal part, else shortest_text.
     static QString bound_text(double value);
     // Shortest round-trip form with at least one digit after the point ("5.0", "2.5"); exponent
     // form below 1e-4 and from 1e16 ("1e-05", "1.5e+16").
