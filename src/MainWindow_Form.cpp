@@ -11,6 +11,10 @@
 #include "APP/GUI_Worker.h"
 #include "APP/HexUploaderWindow_Form.h"
 #include "APP/MainWindow_Designer.h"
+#include "APP/PPC_Calculator.h"
+#include "APP/GUI_Lib/Axis_Class.h"
+#include "APP/GUI_Lib/ScatterSeries_Class.h"
+#include "APP/GUI_Lib/Series_Class.h"
 #include "APP/PortWindow_Form.h"
 
 #include <QApplication>
@@ -64,13 +68,37 @@ MainWindow_Form::MainWindow_Form()
     ui_main->connect_button->_clicked(this, &MainWindow_Form::Show_Port_Window);
     ui_main->disconnect_button->_clicked(this, &MainWindow_Form::Disconnect_Device);
     ui_main->hex_button->_clicked(this, &MainWindow_Form::Show_Hex_Window);
+    // The close event reaches Close_Event through closeEvent.
+
+    // Only editing and stepping start a computation: values set by the
+    // program never do.
+    connect(ui_main->fs_vout_spinbox, &QDoubleSpinBox::editingFinished, this,
+            &MainWindow_Form::FS_Event);
+    connect(ui_main->vout_in_spinbox, &QDoubleSpinBox::editingFinished, this,
+            &MainWindow_Form::VOUT_Event);
+    connect(ui_main->ppc_in_spinbox, &QSpinBox::editingFinished, this, &MainWindow_Form::PPC_Event);
+    connect(ui_main->fs_vout_spinbox, &DoubleSpinBoxClass::stepChanged, this,
+            &MainWindow_Form::FS_Event);
+    connect(ui_main->vout_in_spinbox, &DoubleSpinBoxClass::stepChanged, this,
+            &MainWindow_Form::VOUT_Event);
+    connect(ui_main->ppc_in_spinbox, &SpinBoxClass::stepChanged, this, &MainWindow_Form::PPC_Event);
+
+    // A shown code that changes is written to the chip.
+    connect(ui_main->ppc_out_value_label, &QLineEdit::textChanged, this,
+            &MainWindow_Form::Send_PPC);
+    connect(ui_main->vout_out_value_label, &QLineEdit::textChanged, this,
+            &MainWindow_Form::VOUT_Change_Event);
 
     ui_main->clear_button->_clicked(this, &MainWindow_Form::Clear_Logbox);
     ui_main->verbose_button->_clicked(this, &MainWindow_Form::Verbose_Logbox);
     ui_main->export_button->_clicked(this, &MainWindow_Form::Save_File);
+    ui_main->sweep_button->_clicked(this, &MainWindow_Form::Send_Sweep);
+    ui_main->sweep_stop_button->_clicked(this, &MainWindow_Form::Stop_Sweep);
 
     ui_main->logbox_textedit->installEventFilter(this);
     ui_main->logbox_frame->installEventFilter(this);
+
+    Graph_PPC_VOUT();
 
     Enable_Inputs(false);
     ui_main->export_button->_set_enabled(true);
@@ -205,6 +233,130 @@ void MainWindow_Form::Close_Event(QCloseEvent *event) {
     Disconnect_Device();
     adp_uart->APP_Teardown();
     event->accept();
+}
+
+// --- Calculator and chart ---------------------------------------------------------------
+
+QString MainWindow_Form::Compute_VOUT(int ppc_in) {
+    return PPC_Calculator::Compute_VOUT(ui_main->fs_vout_spinbox->value(), ppc_in);
+}
+
+int MainWindow_Form::Compute_PPC(double vout_in) {
+    return PPC_Calculator::Compute_PPC(ui_main->fs_vout_spinbox->value(), vout_in);
+}
+
+// The labels are the result as the rest of the window reads it back; setting
+// a text that changes starts Send_PPC or VOUT_Change_Event at once.
+void MainWindow_Form::Show_Code(int code) {
+    ui_main->ppc_out_value_label->_set_text(QStringLiteral("PPC Code : %1").arg(code));
+}
+
+void MainWindow_Form::Show_VOUT(const QString &vout) {
+    ui_main->vout_out_value_label->_set_text(QStringLiteral("VOUT1 : %1 V").arg(vout));
+}
+
+int MainWindow_Form::Shown_Code() const {
+    return PPC_Calculator::Word(ui_main->ppc_out_value_label->text(), 3).toInt();
+}
+
+double MainWindow_Form::Shown_VOUT() const {
+    return PPC_Calculator::Word(ui_main->vout_out_value_label->text(), 2).toDouble();
+}
+
+void MainWindow_Form::FS_Event() {
+    ui_main->vout_in_spinbox->setMaximum(ui_main->fs_vout_spinbox->value());
+    VOUT_Event();
+}
+
+void MainWindow_Form::VOUT_Event() {
+    const int code = Compute_PPC(ui_main->vout_in_spinbox->value());
+    Show_Code(code);
+    ui_main->ppc_in_spinbox->setValue(code);
+    Show_VOUT(Compute_VOUT(ui_main->ppc_in_spinbox->value()));
+    Graph_PPC_VOUT();
+}
+
+void MainWindow_Form::PPC_Event() {
+    const int code = ui_main->ppc_in_spinbox->value();
+    Show_Code(code);
+    const QString vout = Compute_VOUT(code);
+    Show_VOUT(vout);
+    ui_main->vout_in_spinbox->setValue(vout.toDouble());
+    Graph_PPC_VOUT();
+}
+
+void MainWindow_Form::VOUT_Change_Event() {
+    if (Shown_VOUT() < 6.0) {
+        Logbox_Append(QStringLiteral("-- Warning: Target VOUT1 voltage is below minimum VOUT1 "
+                                     "voltage range of 6V. Operation below 6V is not guaranteed "
+                                     "by the specification. --"),
+                      Qt::red);
+    }
+}
+
+void MainWindow_Form::Graph_PPC_VOUT() {
+    UI_MainWindow &ui = *ui_main;
+    ui.vp_series->clear();
+    ui.vp_scatter->clear();
+    ui.vp_scatter_line->clear();
+    const double fs = ui.fs_vout_spinbox->value();
+    const int axis_max = PPC_Calculator::Axis_Max(fs);
+    ui.vp_axis_y->setMax(axis_max);
+    ui.vp_series->append(0, 0);
+    ui.vp_axis_y->setTickCount(PPC_Calculator::Axis_Tick_Count(axis_max));
+    ui.vp_series->append(251, fs);
+    ui.vp_series->append(255, fs);
+    ui.vp_scatter_line->append(PPC_Calculator::Warning_Label_Point(fs));
+    ui.vp_scatter->append(Shown_Code(), Shown_VOUT());
+}
+
+// --- PPC write and sweep --------------------------------------------------------------------
+
+void MainWindow_Form::Send_PPC() {
+    adp_uart->APP_IF_Writeline(15, Shown_Code());
+    Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!"));
+}
+
+void MainWindow_Form::Show_Sweep_Button(bool sweep) {
+    ui_main->sweep_button->setVisible(sweep);
+    ui_main->sweep_stop_button->setVisible(!sweep);
+}
+
+void MainWindow_Form::Send_Sweep() {
+    Show_Sweep_Button(false);
+    sweep_flg = true;
+    int code = 0;
+    Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
+    while (sweep_flg) {
+        // While an answer is awaited there is nothing to do but wait for the
+        // next event (an answer, a click, the close); the loop never spins.
+        QCoreApplication::processEvents(sweep_resp ? QEventLoop::AllEvents
+                                                   : QEventLoop::WaitForMoreEvents);
+        if (!sweep_flg) {
+            break;
+        }
+        if (!sweep_resp) {
+            continue;
+        }
+        if (code == 256) {
+            Logbox_Append_Timestamped(QStringLiteral("Sweep Done!"));
+            sweep_flg = false;
+            Enable_Inputs(true);
+            Show_Sweep_Button(true);
+            break;
+        }
+        adp_uart->APP_IF_Writeline(15, code);
+        ++code;
+        sweep_resp = false;
+    }
+}
+
+void MainWindow_Form::Stop_Sweep() {
+    sweep_flg = false;
+    QCoreApplication::processEvents();
+    sweep_resp = true;
+    Enable_Inputs(true);
+    Show_Sweep_Button(true);
 }
 
 // --- Log box ------------------------------------------------------------------------------

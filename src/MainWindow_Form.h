@@ -64,6 +64,23 @@ private:
     void Auto_Disconnect();
     void Close_Event(QCloseEvent *event);
 
+    QString Compute_VOUT(int ppc_in);
+    int Compute_PPC(double vout_in);
+    void FS_Event();
+    void VOUT_Event();
+    void PPC_Event();
+    void VOUT_Change_Event();
+    void Graph_PPC_VOUT();
+    void Show_Code(int code);
+    void Show_VOUT(const QString &vout);
+    int Shown_Code() const;
+    double Shown_VOUT() const;
+
+    void Send_PPC();
+    void Send_Sweep();
+    void Stop_Sweep();
+    void Show_Sweep_Button(bool sweep);
+
     void Logbox_Buttons_Show(QEvent *event);
     void Logbox_Buttons_Hide(QEvent *event);
     void Clear_Logbox();
