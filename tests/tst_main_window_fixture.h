@@ -125,4 +125,12 @@ inline void Hover_Log_Text(MainWindow_Form &mw) {
     QCoreApplication::sendEvent(mw.ui_main->logbox_textedit, &enter);
 }
 
+// Types the text over the box's value as the user does and presses Return.
+inline void Type_Into(QAbstractSpinBox *box, const QString &text) {
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
 } // namespace fixture

@@ -1,0 +1,249 @@
+#include "tst_main_window_fixture.h"
+
+#include "APP/GUI_Lib/Axis_Class.h"
+#include "APP/GUI_Lib/ScatterSeries_Class.h"
+#include "APP/GUI_Lib/Series_Class.h"
+
+using namespace fixture;
+
+namespace {
+const QString WRITTEN = QStringLiteral("PPC Code Written!");
+const QString WARNING = QStringLiteral(
+    "-- Warning: Target VOUT1 voltage is below minimum VOUT1 voltage range of 6V. Operation "
+    "below 6V is not guaranteed by the specification. --");
+
+QList<QPointF> Points(QtCharts::QXYSeries *series) {
+    return series->points();
+}
+
+QByteArray PPC_Write(int code) {
+    return FakeBoard::frame(15, 0, std::uint8_t(code));
+}
+} // namespace
+
+// The calculator of a connected window; the board stays silent, so the log
+// holds only what the calculator itself writes.
+class tst_calculator_window : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void start_chart();
+    void compute_data();
+    void compute();
+    void chart_follows_full_scale_data();
+    void chart_follows_full_scale();
+    void lowering_full_scale_pulls_target_down();
+    void unchanged_box_writes_nothing();
+    void same_code_twice_writes_once();
+    void step_writes_at_once();
+
+private:
+    // Messages logged and PPC writes sent since the last call.
+    QStringList New_Messages();
+    QList<QByteArray> New_Writes();
+
+    std::unique_ptr<FakeBoard> board;
+    std::unique_ptr<MainWindow_Form> mw;
+    int seen_lines = 0;
+    int seen_frames = 0;
+};
+
+void tst_calculator_window::initTestCase() {
+    No_Settle_Time();
+}
+
+void tst_calculator_window::init() {
+    board = std::make_unique<FakeBoard>();
+    mw = std::make_unique<MainWindow_Form>();
+    mw->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mw.get()));
+    Connect(*mw, *board);
+    board->setAutoAnswer(false);
+    New_Messages();
+    QTRY_COMPARE(board->receivedFrames().size(), 3);
+    New_Writes();
+}
+
+void tst_calculator_window::cleanup() {
+    mw->close();
+    mw.reset();
+    board.reset();
+}
+
+QStringList tst_calculator_window::New_Messages() {
+    const QStringList lines = Log_Texts(*mw);
+    QStringList messages;
+    for (const QString &line : lines.mid(seen_lines)) {
+        messages << Message(line);
+    }
+    seen_lines = lines.size();
+    return messages;
+}
+
+QList<QByteArray> tst_calculator_window::New_Writes() {
+    const QList<QByteArray> frames = board->receivedFrames();
+    const QList<QByteArray> writes = frames.mid(seen_frames);
+    seen_frames = frames.size();
+    return writes;
+}
+
+void tst_calculator_window::start_chart() {
+    UI_MainWindow &ui = *mw->ui_main;
+    QCOMPARE(Points(ui.vp_series), QList<QPointF>({{0, 0}, {251, 24}, {255, 24}}));
+    QCOMPARE(Points(ui.vp_scatter), QList<QPointF>({{251, 24}}));
+    QCOMPARE(Points(ui.vp_scatter_line), QList<QPointF>({{240, 4.5}}));
+    QCOMPARE(Points(ui.vp_series_line), QList<QPointF>({{0, 6}, {260, 6}}));
+    QCOMPARE(ui.vp_axis_y->min(), 0.0);
+    QCOMPARE(ui.vp_axis_y->max(), 26.0);
+    QCOMPARE(ui.vp_axis_y->tickCount(), 11);
+}
+
+void tst_calculator_window::compute_data() {
+    QTest::addColumn<QString>("full_scale");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("vout");
+    QTest::addColumn<bool>("warning");
+
+    QTest::newRow("3 V: tie to even code 30") << "24"
+                                              << "target"
+                                              << "3" << 30 << "2.952" << true;
+    QTest::newRow("6 V is not below 6 V") << "24"
+                                          << "target"
+                                          << "6" << 62 << "6.000" << false;
+    QTest::newRow("7 V: tie to even code 72") << "24"
+                                              << "target"
+                                              << "7" << 72 << "6.952" << false;
+    QTest::newRow("1 V: tie to even code 10") << "24"
+                                              << "target"
+                                              << "1" << 10 << "1.048" << true;
+    QTest::newRow("code 255 is full scale") << "24"
+                                            << "code"
+                                            << "255" << 255 << "24.000" << false;
+    QTest::newRow("exact tie 0.0625 shows 0.062") << "0.25"
+                                                  << "code"
+                                                  << "62" << 62 << "0.062" << true;
+    QTest::newRow("code 0 of 0.1 V") << "0.1"
+                                     << "code"
+                                     << "0" << 0 << "0.000" << true;
+}
+
+void tst_calculator_window::compute() {
+    QFETCH(QString, full_scale);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(int, code);
+    QFETCH(QString, vout);
+    QFETCH(bool, warning);
+    UI_MainWindow &ui = *mw->ui_main;
+    if (full_scale != "24") {
+        Type_Into(ui.fs_vout_spinbox, full_scale);
+        New_Messages();
+        QCOMPARE(New_Writes(), QList<QByteArray>());
+    }
+
+    Type_Into(box == "code" ? static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)
+                            : static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox),
+              typed);
+
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : %1").arg(code));
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : %1 V").arg(vout));
+    QCOMPARE(ui.ppc_in_spinbox->value(), code);
+    if (box == "code") {
+        QCOMPARE(ui.vout_in_spinbox->value(), vout.toDouble());
+    }
+    // The write comes first, the warning after it.
+    QCOMPARE(New_Messages(), warning ? QStringList({WRITTEN, WARNING}) : QStringList({WRITTEN}));
+    QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
+    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(code)}));
+    QCOMPARE(Points(ui.vp_scatter), QList<QPointF>({{double(code), vout.toDouble()}}));
+}
+
+void tst_calculator_window::chart_follows_full_scale_data() {
+    QTest::addColumn<QString>("full_scale");
+    QTest::addColumn<double>("axis_max");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QPointF>("label_point");
+    QTest::newRow("24 V") << "24" << 26.0 << 11 << QPointF(240, 4.5);
+    QTest::newRow("8.5 V") << "8.5" << 11.0 << 10 << QPointF(240, 4.5);
+    QTest::newRow("4 V") << "4" << 6.0 << 7 << QPointF(20, 4.5);
+    QTest::newRow("6 V") << "6" << 8.0 << 9 << QPointF(20, 4.5);
+    QTest::newRow("6.001 V") << "6.001" << 9.0 << 9 << QPointF(240, 4.5);
+    QTest::newRow("0.1 V") << "0.1" << 3.0 << 3 << QPointF(20, 4.5);
+}
+
+void tst_calculator_window::chart_follows_full_scale() {
+    QFETCH(QString, full_scale);
+    QFETCH(double, axis_max);
+    QFETCH(int, ticks);
+    QFETCH(QPointF, label_point);
+    UI_MainWindow &ui = *mw->ui_main;
+    Type_Into(ui.fs_vout_spinbox, full_scale);
+    const double fs = full_scale.toDouble();
+    QCOMPARE(ui.vp_axis_y->max(), axis_max);
+    QCOMPARE(ui.vp_axis_y->tickCount(), ticks);
+    QCOMPARE(Points(ui.vp_scatter_line), QList<QPointF>({label_point}));
+    QCOMPARE(Points(ui.vp_series), QList<QPointF>({{0, 0}, {251, fs}, {255, fs}}));
+}
+
+void tst_calculator_window::lowering_full_scale_pulls_target_down() {
+    UI_MainWindow &ui = *mw->ui_main;
+    Type_Into(ui.vout_in_spinbox, "10");
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 104"));
+    New_Messages();
+    QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
+    New_Writes();
+
+    Type_Into(ui.fs_vout_spinbox, "8");
+    QCOMPARE(ui.vout_in_spinbox->maximum(), 8.0);
+    QCOMPARE(ui.vout_in_spinbox->value(), 8.0);
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 251"));
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 8.000 V"));
+    QCOMPARE(New_Messages(), QStringList({WRITTEN}));
+    QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
+    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(251)}));
+}
+
+void tst_calculator_window::unchanged_box_writes_nothing() {
+    UI_MainWindow &ui = *mw->ui_main;
+    for (QAbstractSpinBox *box : {static_cast<QAbstractSpinBox *>(ui.fs_vout_spinbox),
+                                  static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox),
+                                  static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)}) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QCOMPARE(New_Messages(), QStringList());
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 251"));
+    // A write would have reached the board long before the later PPC write.
+    Type_Into(ui.ppc_in_spinbox, "200");
+    QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
+    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(200)}));
+}
+
+void tst_calculator_window::same_code_twice_writes_once() {
+    UI_MainWindow &ui = *mw->ui_main;
+    Type_Into(ui.vout_in_spinbox, "3");
+    Type_Into(ui.vout_in_spinbox, "2.96");
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 30"));
+    QCOMPARE(New_Messages(), QStringList({WRITTEN, WARNING}));
+    Type_Into(ui.ppc_in_spinbox, "31");
+    QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 2);
+    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(30), PPC_Write(31)}));
+}
+
+void tst_calculator_window::step_writes_at_once() {
+    UI_MainWindow &ui = *mw->ui_main;
+    ui.ppc_in_spinbox->setFocus();
+    QTest::keyClick(ui.ppc_in_spinbox, Qt::Key_Up);
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 252"));
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 24.000 V"));
+    QCOMPARE(New_Messages(), QStringList({WRITTEN}));
+    QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
+    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(252)}));
+}
+
+QTEST_MAIN(tst_calculator_window)
+#include "tst_calculator_window.moc"

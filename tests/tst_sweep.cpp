@@ -1,0 +1,259 @@
+#include "tst_main_window_fixture.h"
+
+#include <QTimer>
+
+#include <functional>
+
+using namespace fixture;
+
+namespace {
+const QString RESPONSE = QStringLiteral("Response Received!");
+const QString DONE = QStringLiteral("Sweep Done!");
+
+QByteArray PPC_Write(int code) {
+    return FakeBoard::frame(15, 0, std::uint8_t(code));
+}
+
+// The board's two answers to a PPC write of the code.
+void Answer(FakeBoard &board, int code) {
+    const auto c = std::uint8_t(code);
+    board.send(FakeBoard::frame(16, 0, std::uint8_t(0x02 | FakeBoard::parityOf(c))));
+    board.send(FakeBoard::frame(
+        17, c, std::uint8_t(FakeBoard::addressOf(c) << 5 | FakeBoard::autoCrcOf(c))));
+}
+
+// The sweep runs a loop of its own inside the click that starts it, so the
+// test acts from timer events that loop handles: every few milliseconds this
+// looks at what the board received and hands each new frame to on_frame.
+class Board_Watch : public QObject {
+public:
+    using Frame_Handler = std::function<void(int index, const QByteArray &frame)>;
+    Board_Watch(FakeBoard &board, Frame_Handler on_frame)
+        : board_(board)
+        , on_frame_(std::move(on_frame))
+        , seen_(board.receivedFrames().size()) {
+        connect(&timer_, &QTimer::timeout, this, [this] { Look(); });
+        timer_.start(2);
+    }
+    std::function<void()> on_tick;
+
+private:
+    void Look() {
+        const QList<QByteArray> frames = board_.receivedFrames();
+        for (; seen_ < frames.size(); ++seen_, ++index_) {
+            on_frame_(index_, frames.at(seen_));
+        }
+        if (on_tick) {
+            on_tick();
+        }
+    }
+    FakeBoard &board_;
+    Frame_Handler on_frame_;
+    int seen_;
+    int index_ = 0;
+    QTimer timer_;
+};
+} // namespace
+
+class tst_sweep : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void full_sweep_data();
+    void full_sweep();
+    void stop_while_waiting();
+    void sweep_with_answer_outstanding();
+    void disconnect_during_sweep();
+    void close_during_sweep();
+
+private:
+    // Clicks the sweep button; returns once the sweep has ended, false when
+    // it had to be stopped because it ran too long.
+    bool Sweep();
+    void Stop();
+    int Responses() { return Count_Messages(*mw, RESPONSE); }
+
+    std::unique_ptr<FakeBoard> board;
+    std::unique_ptr<MainWindow_Form> mw;
+};
+
+void tst_sweep::initTestCase() {
+    No_Settle_Time();
+}
+
+void tst_sweep::init() {
+    board = std::make_unique<FakeBoard>();
+    mw = std::make_unique<MainWindow_Form>();
+    mw->show();
+    Connect(*mw, *board);
+    // From here on the test answers, when and if it wants to.
+    board->setAutoAnswer(false);
+}
+
+void tst_sweep::cleanup() {
+    mw.reset();
+    board.reset();
+}
+
+bool tst_sweep::Sweep() {
+    bool overran = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, this, [&] {
+        overran = true;
+        Stop();
+    });
+    guard.start(60000);
+    QTest::mouseClick(mw->ui_main->sweep_button, Qt::LeftButton);
+    return !overran;
+}
+
+void tst_sweep::Stop() {
+    QTest::mouseClick(mw->ui_main->sweep_stop_button, Qt::LeftButton);
+}
+
+void tst_sweep::full_sweep_data() {
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("quiet") << false;
+    QTest::newRow("verbose") << true;
+}
+
+void tst_sweep::full_sweep() {
+    QFETCH(bool, verbose);
+    UI_MainWindow &ui = *mw->ui_main;
+    if (verbose) {
+        Hover_Log_Text(*mw);
+        QTest::mouseClick(ui.verbose_button, Qt::LeftButton);
+    }
+    const int first_line = Log_Texts(*mw).size();
+    QList<QByteArray> writes;
+    QList<int> answers_before; // answers shown when each write arrived
+    bool inputs_locked = true;
+    Board_Watch watch(*board, [&](int index, const QByteArray &frame) {
+        writes << frame;
+        answers_before << Responses();
+        if (index > 0) {
+            inputs_locked = inputs_locked && !ui.fs_vout_spinbox->isEnabled() &&
+                            !ui.sweep_button->isVisible() && ui.sweep_stop_button->isVisible();
+        }
+        Answer(*board, index);
+    });
+    QVERIFY(Sweep());
+
+    QCOMPARE(writes.size(), 256);
+    for (int code = 0; code < 256; ++code) {
+        QCOMPARE(writes.at(code), PPC_Write(code));
+        // Each code went out only after the answer to the one before.
+        QCOMPARE(answers_before.at(code), code);
+    }
+    QVERIFY(inputs_locked);
+
+    QStringList messages;
+    for (const QString &line : Log_Texts(*mw).mid(first_line)) {
+        messages << Message(line);
+    }
+    QCOMPARE(messages.first(), QString("Sweeping PPC Code..."));
+    QCOMPARE(messages.last(), DONE);
+    QCOMPARE(messages.count(RESPONSE), 256);
+    QCOMPARE(messages.count("PPC Code Written!"), 0);
+    const int per_answer = verbose ? 6 : 1;
+    QCOMPARE(messages.size(), 2 + 256 * per_answer);
+    if (verbose) {
+        for (int code = 0; code < 256; ++code) {
+            const auto c = std::uint8_t(code);
+            const QStringList expected = {QString("Manual Data: %1").arg(code),
+                                          QString("Auto CRC: %1").arg(FakeBoard::autoCrcOf(c)),
+                                          QString("Address: %1").arg(FakeBoard::addressOf(c)),
+                                          QString("ACK Value: 1"),
+                                          QString("Parity Value: %1").arg(FakeBoard::parityOf(c)),
+                                          RESPONSE};
+            QCOMPARE(messages.mid(1 + code * 6, 6), expected);
+        }
+    }
+
+    QVERIFY(ui.fs_vout_spinbox->isEnabled());
+    QVERIFY(ui.sweep_button->isEnabled());
+    QVERIFY(ui.sweep_button->isVisible());
+    QVERIFY(!ui.sweep_stop_button->isVisible());
+    // The sweep leaves the calculator alone.
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 251"));
+}
+
+void tst_sweep::stop_while_waiting() {
+    UI_MainWindow &ui = *mw->ui_main;
+    QList<QByteArray> writes;
+    {
+        Board_Watch watch(*board, [&](int, const QByteArray &frame) {
+            writes << frame;
+            Stop();
+        });
+        QVERIFY(Sweep());
+    }
+    QVERIFY(ui.sweep_button->isVisible());
+    QVERIFY(!ui.sweep_stop_button->isVisible());
+    QVERIFY(ui.fs_vout_spinbox->isEnabled());
+    QCOMPARE(Count_Messages(*mw, DONE), 0);
+
+    // A new sweep starts with code 0 at once; had the stopped one written
+    // on, its code 1 would arrive first.
+    Board_Watch watch(*board, [&](int, const QByteArray &frame) {
+        writes << frame;
+        Stop();
+    });
+    QVERIFY(Sweep());
+    QCOMPARE(writes, QList<QByteArray>({PPC_Write(0), PPC_Write(0)}));
+}
+
+void tst_sweep::sweep_with_answer_outstanding() {
+    UI_MainWindow &ui = *mw->ui_main;
+    Type_Into(ui.ppc_in_spinbox, "100");
+    QTRY_COMPARE(board->receivedFrames().size(), 4);
+
+    QList<QByteArray> writes;
+    Board_Watch watch(*board, [&](int index, const QByteArray &frame) {
+        writes << frame;
+        if (index == 0) {
+            Answer(*board, 100); // the single write's answer, late
+        } else {
+            Stop();
+        }
+    });
+    QVERIFY(Sweep());
+    QCOMPARE(writes, QList<QByteArray>({PPC_Write(0), PPC_Write(1)}));
+}
+
+void tst_sweep::disconnect_during_sweep() {
+    UI_MainWindow &ui = *mw->ui_main;
+    int ticks_after_disconnect = -1;
+    bool still_sweeping = false;
+    Board_Watch watch(*board, [&](int, const QByteArray &) {
+        QTest::mouseClick(ui.disconnect_button, Qt::LeftButton);
+        ticks_after_disconnect = 0;
+    });
+    watch.on_tick = [&] {
+        if (ticks_after_disconnect >= 0 && ++ticks_after_disconnect == 10) {
+            still_sweeping = ui.sweep_stop_button->isVisible() && !ui.sweep_button->isVisible();
+            Stop();
+        }
+    };
+    QVERIFY(Sweep());
+    QVERIFY(still_sweeping);
+    QCOMPARE(Count_Messages(*mw, DISCONNECTED), 1);
+    QVERIFY(ui.connect_button->isVisible());
+    // Stopped as any sweep is: the inputs come back on.
+    QVERIFY(ui.sweep_button->isVisible());
+    QVERIFY(ui.fs_vout_spinbox->isEnabled());
+}
+
+void tst_sweep::close_during_sweep() {
+    Board_Watch watch(*board, [&](int, const QByteArray &) { mw->close(); });
+    QVERIFY(Sweep());
+    QVERIFY(!mw->isVisible());
+    QCOMPARE(Count_Messages(*mw, DISCONNECTED), 1);
+    QCOMPARE(board->receivedFrames().size(), 4);
+}
+
+QTEST_MAIN(tst_sweep)
+#include "tst_sweep.moc"
