@@ -13,7 +13,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -154,7 +153,6 @@ void tst_Uploader::initTestCase() {
              qPrintable(store));
     QVERIFY(work.isValid() && files.isValid());
     QVERIFY(QDir::setCurrent(work.path()));
-    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
     port_a = Make_File(QStringLiteral("dev/ttyFAKE0"));
     port_b = Make_File(QStringLiteral("dev/ttyFAKE1"));
 }
@@ -774,11 +772,10 @@ void tst_Uploader::avrdude_flashes_the_board_simulator() {
     ui.hex_button->click();
     QVERIFY(ui.load_button->isEnabled());
 
-    QSignalSpy finished(main_window->process,
-                        qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     QTest::mouseClick(ui.load_button, Qt::LeftButton);
     QVERIFY(!w->isVisible());
-    QVERIFY(finished.count() == 1 || finished.wait(120000));
+    // A program that fails to start never finishes: wait for it not to run.
+    QTRY_COMPARE_WITH_TIMEOUT(main_window->process->state(), QProcess::NotRunning, 120000);
     const QString output = Log_Text_In(Log(), DARK_YELLOW);
     QVERIFY2(main_window->process->exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("%1 bytes of flash verified").arg(firmware.size())),

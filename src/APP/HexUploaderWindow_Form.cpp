@@ -51,10 +51,10 @@ HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_For
 
     connect(ui_hex->target_combobox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &HexUploaderWindow_Form::Target_Change_Event);
-    ui_hex->cli_button->_clicked([this] { Select_Downloader_Uploader_Exe(); });
-    ui_hex->conf_button->_clicked([this] { Select_Config_File(); });
-    ui_hex->hex_button->_clicked([this] { Select_Hex_File(); });
-    ui_hex->load_button->_clicked([this] { Load_Hex(); });
+    ui_hex->cli_button->_clicked(this, &HexUploaderWindow_Form::Select_Downloader_Uploader_Exe);
+    ui_hex->conf_button->_clicked(this, &HexUploaderWindow_Form::Select_Config_File);
+    ui_hex->hex_button->_clicked(this, &HexUploaderWindow_Form::Select_Hex_File);
+    ui_hex->load_button->_clicked(this, &HexUploaderWindow_Form::Load_Hex);
     for (LineEditClass *field :
          {ui_hex->cli_line_edit, ui_hex->conf_line_edit, ui_hex->hex_line_edit}) {
         connect(field, &QLineEdit::textChanged, this, &HexUploaderWindow_Form::Enable_Load_File);
@@ -83,9 +83,9 @@ HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_For
 
 HexUploaderWindow_Form::~HexUploaderWindow_Form() = default;
 
-void HexUploaderWindow_Form::Set_Dialogs(Open_File_Dialog open_file, Error_Box error_box_) {
+void HexUploaderWindow_Form::Set_Dialogs(Open_File_Dialog open_file, Error_Box show_error) {
     open_file_dialog = std::move(open_file);
-    error_box = std::move(error_box_);
+    error_box = std::move(show_error);
 }
 
 void HexUploaderWindow_Form::closeEvent(QCloseEvent *event) {

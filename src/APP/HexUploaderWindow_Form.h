@@ -31,7 +31,7 @@ public:
     HexUploaderWindow_Form(QApplication *app, MainWindow_Form *mw_form);
     ~HexUploaderWindow_Form() override;
 
-    void Set_Dialogs(Open_File_Dialog open_file, Error_Box error_box);
+    void Set_Dialogs(Open_File_Dialog open_file, Error_Box show_error);
 
     std::unique_ptr<UI_HexUploaderWindow> ui_hex;
 
