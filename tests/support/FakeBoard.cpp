@@ -3,6 +3,10 @@
 #include "MW/Frame_Protocol_Parser.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,18 +19,58 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace {
+// QSerialPort keeps a lock file per device name while a port is open, and on
+// close it releases the device before the lock file. A pseudo-terminal just
+// closed by another process can therefore come back to us under a name whose
+// lock is still held for a moment; such a terminal is skipped.
+bool lockedElsewhere(const QString &portPath) {
+    const QString name = "/LCK.." + portPath.mid(QStringLiteral("/dev/").size()).replace('/', '_');
+    const QStringList directories{"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                  QDir::tempPath()};
+    for (const QString &directory : directories) { // the directory QSerialPort picks
+        const QFileInfo info(directory);
+        if (info.isReadable() && (QFile::exists(directory + name) || info.isWritable())) {
+            QLockFile lock(directory + name);
+            if (lock.tryLock(0)) {
+                lock.unlock();
+                return false;
+            }
+            return lock.error() == QLockFile::LockFailedError;
+        }
+    }
+    return false;
+}
+} // namespace
+
 FakeBoard::FakeBoard() {
-    char name[256] = {};
-    if (openpty(&master_fd_, &slave_fd_, name, nullptr, nullptr) != 0) {
-        qWarning() << "FakeBoard: openpty failed:" << strerror(errno);
+    QList<std::pair<int, int>> skipped;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        char name[256] = {};
+        if (openpty(&master_fd_, &slave_fd_, name, nullptr, nullptr) != 0) {
+            qWarning() << "FakeBoard: openpty failed:" << strerror(errno);
+            master_fd_ = slave_fd_ = -1;
+            break;
+        }
+        port_path_ = QString::fromLocal8Bit(name);
+        if (!lockedElsewhere(port_path_)) {
+            break;
+        }
+        skipped.append({master_fd_, slave_fd_}); // held, so openpty does not hand it out again
         master_fd_ = slave_fd_ = -1;
+    }
+    for (const auto &fds : skipped) {
+        close(fds.first);
+        close(fds.second);
+    }
+    if (master_fd_ < 0) {
+        port_path_.clear();
         return;
     }
     termios raw{};
     tcgetattr(slave_fd_, &raw);
     cfmakeraw(&raw);
     tcsetattr(slave_fd_, TCSANOW, &raw);
-    port_path_ = QString::fromLocal8Bit(name);
     stop_fd_ = eventfd(0, EFD_CLOEXEC);
     reader_ = std::thread(&FakeBoard::readLoop, this);
 }
