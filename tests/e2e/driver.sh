@@ -36,7 +36,7 @@ e2e_cleanup() {
 wait_until() {
     local limit=$1; shift
     local deadline=$((SECONDS + limit))
-    while ! "$@" 2>/dev/null; do
+    while ! "$@" >/dev/null 2>&1; do
         if ((SECONDS >= deadline)); then
             return 1
         fi
