@@ -6,6 +6,7 @@
 #include "APP/APP_Wrapper.h"
 #include "MW/Frame_Protocol_Parser.h"
 #include "MW/Kolvane_Module.h"
+#include "PHY/HAL_Class.h"
 #include "PHY/Peripheral/UART_Class.h"
 
 #include <QDir>
@@ -60,6 +61,8 @@ private slots:
     void settingsThroughTheChain();
     void updateSettingsTakesTheFirstName();
     void writelineRefusesValuesOutsideAByte();
+    void dispatchKeys_data();
+    void dispatchKeys();
     void facadeWithoutUart_data();
     void facadeWithoutUart();
     void teardownPutsBackSerialSettings();
@@ -304,6 +307,26 @@ void tst_link_chain::writelineRefusesValuesOutsideAByte() {
     app->APP_IF_Writeline(15, 255);
     QVERIFY(board->waitForFrames(1, 5000));
     QCOMPARE(board->receivedFrames(), QList<QByteArray>{FP::FP_Build_Frame(15, 2, 0, 255)});
+}
+
+void tst_link_chain::dispatchKeys_data() {
+    QTest::addColumn<DEV_PERIPH_ENUM>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("UART") << DEV_PERIPH_UART << "HAL_UART";
+    QTest::newRow("SPI") << DEV_PERIPH_SPI << "HAL_SPI";
+    QTest::newRow("I2C") << DEV_PERIPH_I2C << "HAL_I2C";
+    for (int kind = 16; kind <= 22; ++kind) {
+        QTest::newRow(qPrintable(QString("kind %1").arg(kind))) << DEV_PERIPH_ENUM(kind) << "";
+    }
+}
+
+void tst_link_chain::dispatchKeys() {
+    QFETCH(DEV_PERIPH_ENUM, kind);
+    QFETCH(QString, key);
+    if (kind == DEV_PERIPH_I2C) {
+        QTest::ignoreMessage(QtInfoMsg, "I2C Initialize");
+    }
+    QCOMPARE(HardwareAbstractionLayerClass(kind).HAL_Device_Peripheral(), key);
 }
 
 void tst_link_chain::facadeWithoutUart_data() {
