@@ -44,12 +44,3 @@ bool Link_Thread::join_for(int timeout_ms) {
     thread_.join();
     return true;
 }
-
-bool Link_Thread::running() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return !ended_;
-}
-
-std::thread::id Link_Thread::id() const {
-    return thread_.get_id();
-}

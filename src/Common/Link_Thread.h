@@ -20,12 +20,10 @@ public:
     void start(std::function<void()> body);
     // true when the thread has ended (or none runs); false after timeout_ms.
     bool join_for(int timeout_ms);
-    bool running() const;
-    std::thread::id id() const;
 
 private:
     std::thread thread_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable ended_cv_;
     bool ended_ = true;
 };
