@@ -19,11 +19,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
+#include <QDate>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QLocale>
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -31,7 +30,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
+#include <QTime>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <iostream>
 
 namespace {
@@ -361,10 +364,19 @@ void MainWindow_Form::Stop_Sweep() {
 
 // --- Log box ------------------------------------------------------------------------------
 
-QString MainWindow_Form::Log_Timestamp(const QDateTime &time) {
-    // The C locale gives English month names whatever the user's locale.
-    return QLocale::c().toString(time, QStringLiteral("dd-MMM-yyyy hh:mm:ss")) +
-           QStringLiteral(".%1").arg(time.time().msec() / 10, 2, 10, QLatin1Char('0'));
+QString MainWindow_Form::Log_Timestamp(const QDate &date, const QTime &time) {
+    // English month names whatever the user's locale.
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QLatin1Char zero('0');
+    return QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
+        .arg(date.day(), 2, 10, zero)
+        .arg(QLatin1String(months[date.month() - 1]))
+        .arg(date.year(), 4, 10, zero)
+        .arg(time.hour(), 2, 10, zero)
+        .arg(time.minute(), 2, 10, zero)
+        .arg(time.second(), 2, 10, zero)
+        .arg(time.msec() / 10, 2, 10, zero);
 }
 
 void MainWindow_Form::Logbox_Append(const QString &message, const QColor &colour) {
@@ -375,12 +387,16 @@ void MainWindow_Form::Logbox_Append(const QString &message, const QColor &colour
     // Inserted as plain text: a message is never taken for markup.
     QTextCharFormat format;
     format.setForeground(colour);
+    // One edit, so the document is laid out once per message; inside it the
+    // cursor also skips working out its on-screen position.
     QTextCursor cursor(edit->document());
+    cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     if (!edit->document()->isEmpty()) {
         cursor.insertBlock(QTextBlockFormat(), format);
     }
     cursor.insertText(message, format);
+    cursor.endEditBlock();
     edit->setTextColor(Qt::black);
 
     if (follow) {
@@ -389,8 +405,20 @@ void MainWindow_Form::Logbox_Append(const QString &message, const QColor &colour
 }
 
 void MainWindow_Form::Logbox_Append_Timestamped(const QString &message) {
-    Logbox_Append(Log_Timestamp(QDateTime::currentDateTime()) + QStringLiteral(" | ") + message,
-                  Qt::gray);
+    // localtime_r reads the time-zone files once per run, where
+    // QDateTime::currentDateTime() looks at them again for every line.
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const int msec =
+        int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+            1000);
+    Logbox_Append(
+        Log_Timestamp(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                      QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), msec)) +
+            QStringLiteral(" | ") + message,
+        Qt::gray);
 }
 
 bool MainWindow_Form::eventFilter(QObject *watched, QEvent *event) {
@@ -466,6 +494,7 @@ void MainWindow_Form::Display_Uploader_Output() {
 }
 
 void MainWindow_Form::Display_UART_Read() {
+
     Enable_Inputs(false);
     while (const std::optional<Response_Record> record = adp_uart->APP_Get_Read()) {
         if (verbose_flg) {

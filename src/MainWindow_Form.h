@@ -17,7 +17,8 @@
 
 class QApplication;
 class QCloseEvent;
-class QDateTime;
+class QDate;
+class QTime;
 class QEvent;
 class QTextDecoder;
 class gui_worker;
@@ -46,7 +47,7 @@ public:
     void Logbox_Append_Timestamped(const QString &message);
 
     // "07-Mar-2021 09:05:04.23": English month, hundredths cut off.
-    static QString Log_Timestamp(const QDateTime &time);
+    static QString Log_Timestamp(const QDate &date, const QTime &time);
 
 public slots:
     void Enable_Inputs(bool en);

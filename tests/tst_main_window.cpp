@@ -274,7 +274,7 @@ void tst_main_window::timestamp() {
     // The month stays English whatever the user's language.
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QString stamp = MainWindow_Form::Log_Timestamp(time);
+    const QString stamp = MainWindow_Form::Log_Timestamp(time.date(), time.time());
     QLocale::setDefault(saved);
     QCOMPARE(stamp, text);
 }
