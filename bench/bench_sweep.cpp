@@ -198,7 +198,9 @@ struct Row {
     double target_ratio;
 };
 
-Row Measure(const char *name, int baud, int runs, double target_ratio) {
+// target_ratio 0: a row for comparison only. A window that is not shown lays
+// out and paints nothing, which shows what the log box costs per answer.
+Row Measure(const char *name, int baud, int runs, double target_ratio, bool shown = true) {
     Simulator sim({QStringLiteral("--baud"), QString::number(baud)});
     std::vector<double> raw_times;
     std::vector<double> gui_times;
@@ -207,7 +209,9 @@ Row Measure(const char *name, int baud, int runs, double target_ratio) {
         raw_times.push_back(Raw_Loop(sim));
     }
     MainWindow_Form mw;
-    mw.show();
+    if (shown) {
+        mw.show();
+    }
     Connect(mw, sim.path);
     if (!Wait_For([&] { return mw.ui_main->version_label->text().startsWith("FW version"); })) {
         Fail("no firmware version from the simulator");
@@ -270,7 +274,9 @@ int main(int argc, char *argv[]) {
     UART_Class::set_settle_time_for_tests(0);
 
     const Row rows[] = {Measure("unpaced", 0, runs, 3.0),
-                        Measure("paced 115200 baud", PACED_BAUD, runs, 1.05)};
+                        Measure("paced 115200 baud", PACED_BAUD, runs, 1.05),
+                        Measure("unpaced, hidden", 0, runs, 0, false),
+                        Measure("paced, hidden", PACED_BAUD, runs, 0, false)};
     const double silent_share = Silent_Wait_Share();
 
     const double wire = CODES * 30 * 10.0 / PACED_BAUD;
@@ -280,6 +286,11 @@ int main(int argc, char *argv[]) {
     bool all_ok = true;
     for (const Row &row : rows) {
         const double ratio = row.gui / row.raw;
+        if (row.target_ratio == 0) {
+            std::printf("%-20s %12.3f %12.3f %8.2f %8s %9.1f%% %6s\n", row.name, row.raw, row.gui,
+                        ratio, "-", row.cpu_share * 100, "-");
+            continue;
+        }
         const bool ok = ratio <= row.target_ratio;
         all_ok = all_ok && ok;
         std::printf("%-20s %12.3f %12.3f %8.2f %7.2fx %9.1f%% %6s\n", row.name, row.raw, row.gui,
