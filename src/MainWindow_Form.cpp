@@ -54,8 +54,6 @@ MainWindow_Form::MainWindow_Form()
     })
     , uploader_decoder(New_Utf8_Decoder()) {
     ui_main->setup_ui(this);
-    verbose_flg = false;
-    sweep_flg = false;
 
     process = new QProcess(this);
     connect(process, &QProcess::errorOccurred, this, &MainWindow_Form::Display_Uploader_Output);
@@ -71,7 +69,6 @@ MainWindow_Form::MainWindow_Form()
     ui_main->connect_button->_clicked(this, &MainWindow_Form::Show_Port_Window);
     ui_main->disconnect_button->_clicked(this, &MainWindow_Form::Disconnect_Device);
     ui_main->hex_button->_clicked(this, &MainWindow_Form::Show_Hex_Window);
-    // The close event reaches Close_Event through closeEvent.
 
     // Only editing and stepping start a computation: values set by the
     // program never do.
