@@ -55,6 +55,11 @@ MainWindow_Form::MainWindow_Form()
     , uploader_decoder(New_Utf8_Decoder()) {
     ui_main->setup_ui(this);
 
+    logbox_paint_hold.setSingleShot(true);
+    logbox_paint_hold.setInterval(40);
+    connect(&logbox_paint_hold, &QTimer::timeout, this,
+            [this] { ui_main->logbox_textedit->setUpdatesEnabled(true); });
+
     process = new QProcess(this);
     connect(process, &QProcess::errorOccurred, this, &MainWindow_Form::Display_Uploader_Output);
     connect(process, &QProcess::readyReadStandardOutput, this,
@@ -399,6 +404,23 @@ void MainWindow_Form::Logbox_Append(const QString &message, const QColor &colour
     if (follow) {
         bar->setValue(bar->maximum());
     }
+    Hold_Logbox_Painting();
+}
+
+// The first message after a quiet spell is painted at once; the ones that
+// follow within 40 ms are painted together when the hold ends (25 frames a
+// second at most), so painting never stands between an answer and the next
+// command of a sweep.
+void MainWindow_Form::Hold_Logbox_Painting() {
+    if (logbox_paint_hold.isActive()) {
+        return;
+    }
+    TextEditClass *edit = ui_main->logbox_textedit;
+    if (edit->updatesEnabled()) {
+        edit->repaint();
+        edit->setUpdatesEnabled(false);
+    }
+    logbox_paint_hold.start();
 }
 
 void MainWindow_Form::Logbox_Append_Timestamped(const QString &message) {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -91,6 +92,7 @@ private:
     void Display_UART_Read();
 
     void Set_Logbox_Buttons_Visible(bool visible);
+    void Hold_Logbox_Painting();
     static QApplication *Application();
 
     bool verbose_flg = false;
@@ -101,6 +103,9 @@ private:
     std::unique_ptr<gui_worker> gui_w;
     QPointer<PortWindow_Form> port_window;
     QPointer<HexUploaderWindow_Form> hex_window;
+    // While it runs, the log box is not repainted: a sweep appends hundreds of
+    // lines a second, and painting each one would pace the sweep.
+    QTimer logbox_paint_hold;
     // Keeps a character that the flashing program's output cut in two.
     std::unique_ptr<QTextDecoder> uploader_decoder;
 };

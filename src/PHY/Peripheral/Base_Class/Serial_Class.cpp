@@ -248,7 +248,10 @@ bool Serial_Class::_open() {
 void Serial_Class::_write(const QByteArray &bytes) {
     port_object().post([bytes](QSerialPort &port) {
         if (port.isOpen()) {
+            // flush() hands the bytes to the driver now, instead of on the
+            // port's next write notification; it does not wait for them.
             port.write(bytes);
+            port.flush();
         }
     });
 }
