@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The installed program, started from a folder without pictures, still shows
+# them: the connect button's white plug is drawn from the installed GUI_Images.
+set -uo pipefail
+source "$(dirname "$0")/driver.sh"
+trap e2e_cleanup EXIT
+
+prefix="$E2E_TMP/prefix"
+cmake --install "$KOLVANE_BUILD_DIR" --prefix "$prefix" >/dev/null || fail install "cmake --install failed"
+for f in bin/kolvane-ppc-control bin/kolvane-board-sim share/applications/kolvane-ppc-control.desktop \
+    share/icons/hicolor/128x128/apps/kolvane-ppc-control.png \
+    share/kolvane-ppc-control/GUI_Images/Connect_Icon.png; do
+    [ -f "$prefix/$f" ] || fail install "missing $f"
+done
+
+start_display
+mkdir -p "$E2E_TMP/elsewhere"
+(cd "$E2E_TMP/elsewhere" && exec "$prefix/bin/kolvane-ppc-control") >"$E2E_TMP/program.log" 2>&1 &
+PROG_PID=$!
+E2E_PIDS+=($PROG_PID)
+wait_until 30 find_window '^Kolvane PPC Control$' || fail install "main window did not appear"
+MAIN_WIN=$(find_window '^Kolvane PPC Control$')
+
+# The icon sits in the middle of the 60x60 connect button at (10, 10).
+white_in_icon() {
+    e2e_screenshot installed "$MAIN_WIN"
+    local white
+    white=$(convert "$E2E_ARTIFACTS/installed.png" -crop 40x40+20+20 -fuzz 10% -fill black \
+        +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info:)
+    [ "${white%.*}" -gt 50 ]
+}
+wait_until 15 white_in_icon || fail install "the connect button shows no picture"
+
+close_program
+wait_until 20 sh -c "! kill -0 $PROG_PID" || fail install "program did not end"
+e2e_log "passed"
