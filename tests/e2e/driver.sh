@@ -94,6 +94,8 @@ start_program() {
     MAIN_WIN=$(find_window '^Kolvane PPC Control$')
 }
 
+program_windows() { xdotool search --onlyvisible --pid "$PROG_PID" 2>/dev/null | wc -l; }
+
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 | grep .; }
 
 click_at() { # WINDOW X Y
@@ -110,9 +112,14 @@ connect_through_port_window() {
     wait_until 10 find_window '^Connect to Port$' || fail connect "port window did not open"
     local port_win
     port_win=$(find_window '^Connect to Port$')
+    local before
+    before=$(program_windows)
     click_at "$port_win" $PORT_COMBO_XY # the list refreshes and pops up
-    sleep 0.3
+    wait_until 10 sh -c "[ \"\$(xdotool search --onlyvisible --pid $PROG_PID | wc -l)\" -gt $before ]" ||
+        fail connect "port list did not pop up"
     xdotool key End Return # the extra port comes after the machine's own
+    wait_until 10 sh -c "[ \"\$(xdotool search --onlyvisible --pid $PROG_PID | wc -l)\" -eq $before ]" ||
+        fail connect "port list did not close"
     click_at "$port_win" $PORT_CONNECT_XY
     wait_until 15 sh -c "! xdotool search --onlyvisible --name '^Connect to Port\$' >/dev/null" ||
         fail connect "port window did not close"
@@ -122,9 +129,14 @@ connect_through_port_window() {
 export_log() {
     local target=$1
     rm -f "$target"
-    xdotool mousemove --window "$MAIN_WIN" $MAIN_LOG_TEXT_XY sleep 0.2
-    click_at "$MAIN_WIN" $MAIN_EXPORT_XY
-    wait_until 10 find_window '^SaveTextFile$' || fail export "save dialog did not open"
+    # The export button shows only once the pointer is over the log text.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool mousemove --window "$MAIN_WIN" $MAIN_LOG_TEXT_XY sleep 0.2
+        click_at "$MAIN_WIN" $MAIN_EXPORT_XY
+        wait_until 3 find_window '^SaveTextFile$' && break
+    done
+    find_window '^SaveTextFile$' >/dev/null || fail export "save dialog did not open"
     local dialog
     dialog=$(find_window '^SaveTextFile$')
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
