@@ -15,9 +15,11 @@ build() { # folder, extra cmake arguments...
 build build
 (cd build && ctest --output-on-failure -j1)
 
-# The sanitizer builds cover the device link, which owns the reader threads.
+# ThreadSanitizer covers the device link, which owns the reader threads (Qt is
+# not instrumented, so the windows would only show its own synchronisation);
+# AddressSanitizer with UBSan covers every test.
 build build-tsan -DKOLVANE_SANITIZE=thread -DKOLVANE_LINK_ONLY=ON
 (cd build-tsan && ctest --output-on-failure -L link)
 
-build build-asan -DKOLVANE_SANITIZE=address -DKOLVANE_LINK_ONLY=ON
-(cd build-asan && ctest --output-on-failure -L link)
+build build-asan -DKOLVANE_SANITIZE=address
+(cd build-asan && ctest --output-on-failure)
