@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+#include <clocale>
+#include <string>
+
 class tst_calculator : public QObject {
     Q_OBJECT
 private slots:
@@ -11,6 +14,7 @@ private slots:
     void vout_from_code();
     void three_decimals_data();
     void three_decimals();
+    void three_decimals_whatever_the_locale();
     void axis_data();
     void axis();
     void warning_label_point_data();
@@ -75,6 +79,27 @@ void tst_calculator::three_decimals() {
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(PPC_Calculator::Three_Decimals(value), text);
+}
+
+// The labels are read back as numbers, so a decimal comma from the user's
+// locale would break the calculator.
+void tst_calculator::three_decimals_whatever_the_locale() {
+    QTemporaryDir locales;
+    QVERIFY(locales.isValid());
+    const int built = QProcess::execute(
+        QStringLiteral("localedef"),
+        {"-i", "de_DE", "-f", "UTF-8", locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+    qputenv("LOCPATH", QFile::encodeName(locales.path()));
+    const char *previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = previous ? previous : "C";
+    if (built > 1 || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        qunsetenv("LOCPATH");
+        QSKIP("no locale with a decimal comma can be built here");
+    }
+    const QString text = PPC_Calculator::Three_Decimals(0.0625);
+    std::setlocale(LC_NUMERIC, restore.c_str());
+    qunsetenv("LOCPATH");
+    QCOMPARE(text, QStringLiteral("0.062"));
 }
 
 void tst_calculator::axis_data() {

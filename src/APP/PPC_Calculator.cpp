@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 
 QString PPC_Calculator::Three_Decimals(double value) {
-    // The C library rounds the exact binary value, ties to even; Qt's own
-    // formatting would turn 0.0625 into 0.063.
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return QString::fromLatin1(text);
+    // to_chars rounds the exact binary value, ties to even, and, unlike
+    // printf, never writes the user's decimal comma; Qt's own formatting
+    // would turn 0.0625 into 0.063.
+    char text[400];
+    const auto result =
+        std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, 3);
+    return QString::fromLatin1(text, int(result.ptr - text));
 }
 
 QString PPC_Calculator::Compute_VOUT(double fs, int code) {
