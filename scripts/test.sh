@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the full suite, then the device-link
-# tests again under ThreadSanitizer and under AddressSanitizer with UBSan.
+# Builds everything and runs every test: the full suite, then again under
+# ThreadSanitizer and under AddressSanitizer with UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,11 +15,10 @@ build() { # folder, extra cmake arguments...
 build build
 (cd build && ctest --output-on-failure -j1)
 
-# ThreadSanitizer covers the device link, which owns the reader threads (Qt is
-# not instrumented, so the windows would only show its own synchronisation);
-# AddressSanitizer with UBSan covers every test.
-build build-tsan -DKOLVANE_SANITIZE=thread -DKOLVANE_LINK_ONLY=ON
-(cd build-tsan && ctest --output-on-failure -L link)
+# The same tests again under ThreadSanitizer and under AddressSanitizer with
+# UBSan (the end-to-end tests drive the normal build only).
+build build-tsan -DKOLVANE_SANITIZE=thread
+(cd build-tsan && ctest --output-on-failure)
 
 build build-asan -DKOLVANE_SANITIZE=address
 (cd build-asan && ctest --output-on-failure)

@@ -161,6 +161,7 @@ void MainWindow_Form::Stop_Read_Data() {
     if (!gui_thread.wait()) {
         std::cerr << "stop read: the worker thread did not finish" << std::endl;
     }
+    gui_w->Wait_Until_Stopped();
 }
 
 void MainWindow_Form::Send_Version_Cmd(int version_cmd) {

@@ -112,6 +112,7 @@ void tst_worker::Stop() {
     worker->Set_Pause(true);
     thread.quit();
     QVERIFY(thread.wait(5000));
+    worker->Wait_Until_Stopped();
 }
 
 void tst_worker::Feed(const Parsed_Frame &frame) {

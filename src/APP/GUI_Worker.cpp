@@ -36,7 +36,12 @@ bool gui_worker::Port_Open() {
         .toBool();
 }
 
+void gui_worker::Wait_Until_Stopped() {
+    const std::lock_guard<std::mutex> lock(run_mutex);
+}
+
 void gui_worker::doWork() {
+    const std::lock_guard<std::mutex> running(run_mutex);
     // A lost port is reported once per start; the main window stops the
     // worker in answer, and until then there is nothing more to say.
     bool loss_reported = false;

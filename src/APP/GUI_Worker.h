@@ -23,6 +23,12 @@ public:
     // Sets pause and wakes a loop that is waiting for the port to come back.
     void Set_Pause(bool value);
 
+    // Returns once doWork is not running. After QThread::wait() this returns
+    // at once; taking the lock that doWork held orders everything the loop
+    // did before what the caller does next, in a way that tools see too
+    // (QThread's own wait goes through Qt's futex-based primitives).
+    void Wait_Until_Stopped();
+
 public slots:
     void doWork();
 
@@ -43,6 +49,7 @@ private:
     // Major, feature, minor.
     std::array<std::optional<int>, 3> version_arr;
 
+    std::mutex run_mutex; // held by doWork while it runs
     std::mutex pause_mutex;
     std::condition_variable pause_cv;
 };

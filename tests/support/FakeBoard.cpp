@@ -220,8 +220,16 @@ Parsed_Frame FakeBoard::parsed(std::uint8_t cmd, std::uint8_t d0, std::uint8_t d
 }
 
 QList<QByteArray> FakeBoard::receivedFrames() const {
+    // Deep copies: Qt's implicit sharing would otherwise leave the list and
+    // its frames shared between the test and the reading thread, whose
+    // reference counts ThreadSanitizer rightly does not take as ordering.
     std::lock_guard<std::mutex> lock(mutex_);
-    return frames_;
+    QList<QByteArray> copy;
+    copy.reserve(frames_.size());
+    for (const QByteArray &frame : frames_) {
+        copy.append(QByteArray(frame.constData(), frame.size()));
+    }
+    return copy;
 }
 
 bool FakeBoard::waitForFrames(int count, int timeoutMs) {
