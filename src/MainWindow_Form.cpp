@@ -16,6 +16,7 @@
 #include "APP/GUI_Lib/ScatterSeries_Class.h"
 #include "APP/GUI_Lib/Series_Class.h"
 #include "APP/PortWindow_Form.h"
+#include "MW/Frame_Protocol_Parser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -168,13 +169,13 @@ void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
     int cmd = 0;
     switch (version_cmd) {
     case UI_Header::MAJOR:
-        cmd = 80;
+        cmd = Frame_Protocol_Parser::CMD_VERSION_MAJOR;
         break;
     case UI_Header::FEATURE:
-        cmd = 82;
+        cmd = Frame_Protocol_Parser::CMD_VERSION_FEATURE;
         break;
     case UI_Header::MINOR:
-        cmd = 84;
+        cmd = Frame_Protocol_Parser::CMD_VERSION_MINOR;
         break;
     default:
         return;
@@ -319,7 +320,7 @@ void MainWindow_Form::Graph_PPC_VOUT() {
 // --- PPC write and sweep --------------------------------------------------------------------
 
 void MainWindow_Form::Send_PPC() {
-    adp_uart->APP_IF_Writeline(15, Shown_Code());
+    adp_uart->APP_IF_Writeline(Frame_Protocol_Parser::CMD_PPC_WRITE, Shown_Code());
     Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!"));
 }
 
@@ -351,7 +352,7 @@ void MainWindow_Form::Send_Sweep() {
             Show_Sweep_Button(true);
             break;
         }
-        adp_uart->APP_IF_Writeline(15, code);
+        adp_uart->APP_IF_Writeline(Frame_Protocol_Parser::CMD_PPC_WRITE, code);
         ++code;
         sweep_resp = false;
     }

@@ -1,6 +1,7 @@
 #include "APP/GUI_Worker.h"
 
 #include "APP/GUI_Header.h"
+#include "MW/Frame_Protocol_Parser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -67,7 +68,7 @@ void gui_worker::doWork() {
 }
 
 void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
-    if (frame.cmd == 16) {
+    if (frame.cmd == Frame_Protocol_Parser::RSP_PPC_STATUS) {
         response_error = frame.data0;
         if (response_error == 0) {
             response_arr[0] = (frame.data1 & 0x02) >> 1;
@@ -77,20 +78,20 @@ void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
     // An error answer silences everything until the next clean answer 16.
     if (response_error == 0) {
         switch (frame.cmd) {
-        case 17:
+        case Frame_Protocol_Parser::RSP_PPC_DATA:
             response_arr[2] = frame.data0;
             response_arr[3] = (frame.data1 & 0xE0) >> 5;
             response_arr[4] = frame.data1 & 0x1F;
             break;
-        case 81:
+        case Frame_Protocol_Parser::RSP_VERSION_MAJOR:
             version_arr[0] = frame.data0;
             emit ver_cmd_signal(UI_Header::FEATURE);
             break;
-        case 83:
+        case Frame_Protocol_Parser::RSP_VERSION_FEATURE:
             version_arr[1] = frame.data0;
             emit ver_cmd_signal(UI_Header::MINOR);
             break;
-        case 85:
+        case Frame_Protocol_Parser::RSP_VERSION_MINOR:
             version_arr[2] = frame.data0;
             break;
         default:
