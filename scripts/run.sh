@@ -36,10 +36,10 @@ start_sim board --baud 115200
 point_port_at "$SIM_PORT"
 start_program
 connect_through_port_window
-wait_until 20 sh -c "[ \"\$(grep -c '^RX cmd=8[024] ' '$SIM_LOG')\" -ge 3 ]" ||
+wait_until 20 handshake_seen ||
     fail connect "the version handshake did not run"
 sleep 0.5 # let the window paint the version it just received
 e2e_screenshot kolvane-screenshot "$MAIN_WIN"
 close_program
-wait_until 20 sh -c "! kill -0 $PROG_PID" || true
+wait_until 20 program_ended || true
 echo "Screenshot of the connected main window: $root/build/kolvane-screenshot.png"

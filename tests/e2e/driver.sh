@@ -95,6 +95,9 @@ start_program() {
 }
 
 program_windows() { xdotool search --onlyvisible --pid "$PROG_PID" 2>/dev/null | wc -l; }
+program_windows_are() { [ "$(program_windows)" "$1" "$2" ]; } # OPERATOR COUNT
+window_gone() { ! find_window "$1" >/dev/null; }
+program_ended() { ! kill -0 "$PROG_PID" 2>/dev/null; }
 
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 | grep .; }
 
@@ -103,6 +106,8 @@ click_at() { # WINDOW X Y
 }
 
 frames_with() { grep -c -- "$1" "$SIM_LOG" 2>/dev/null || true; }
+frames_at_least() { [ "$(frames_with "$1")" -ge "$2" ]; } # PATTERN COUNT
+handshake_seen() { frames_at_least '^RX cmd=8[024] ' 3; }
 
 # The sequence of commands the simulator has received, one code a line.
 received_cmds() { sed -n 's/^RX cmd=\([0-9]*\) .*/\1/p' "$SIM_LOG"; }
@@ -115,13 +120,13 @@ connect_through_port_window() {
     local before
     before=$(program_windows)
     click_at "$port_win" $PORT_COMBO_XY # the list refreshes and pops up
-    wait_until 10 sh -c "[ \"\$(xdotool search --onlyvisible --pid $PROG_PID | wc -l)\" -gt $before ]" ||
+    wait_until 10 program_windows_are -gt "$before" ||
         fail connect "port list did not pop up"
     xdotool key End Return # the extra port comes after the machine's own
-    wait_until 10 sh -c "[ \"\$(xdotool search --onlyvisible --pid $PROG_PID | wc -l)\" -eq $before ]" ||
+    wait_until 10 program_windows_are -eq "$before" ||
         fail connect "port list did not close"
     click_at "$port_win" $PORT_CONNECT_XY
-    wait_until 15 sh -c "! xdotool search --onlyvisible --name '^Connect to Port\$' >/dev/null" ||
+    wait_until 15 window_gone '^Connect to Port$' ||
         fail connect "port window did not close"
 }
 

@@ -32,5 +32,5 @@ white_in_icon() {
 wait_until 15 white_in_icon || fail install "the connect button shows no picture"
 
 close_program
-wait_until 20 sh -c "! kill -0 $PROG_PID" || fail install "program did not end"
+wait_until 20 program_ended || fail install "program did not end"
 e2e_log "passed"

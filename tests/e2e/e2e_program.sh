@@ -13,7 +13,7 @@ start_program
 
 e2e_log "connect and version handshake"
 connect_through_port_window
-wait_until 20 sh -c "[ \"\$(grep -c '^RX cmd=8[024] ' '$SIM_LOG')\" -ge 3 ]" ||
+wait_until 20 handshake_seen ||
     fail handshake "simulator did not receive commands 80, 82 and 84"
 [ "$(received_cmds | tr '\n' ' ')" = "80 82 84 " ] ||
     fail handshake "handshake order was: $(received_cmds | tr '\n' ' ')"
@@ -33,7 +33,7 @@ wait_until 10 grep -q '^RX cmd=15 len=2 data0=0 data1=30$' "$SIM_LOG" ||
 e2e_log "full sweep"
 before=$(frames_with '^RX cmd=15 ')
 click_at "$MAIN_WIN" $MAIN_SWEEP_XY
-wait_until 120 sh -c "[ \"\$(grep -c '^RX cmd=15 ' '$SIM_LOG')\" -ge $((before + 256)) ]" ||
+wait_until 120 frames_at_least '^RX cmd=15 ' $((before + 256)) ||
     fail sweep "the sweep did not write 256 codes"
 sweep_codes=$(grep '^RX cmd=15 ' "$SIM_LOG" | tail -n 256 | sed 's/.*data1=//' | tr '\n' ' ')
 [ "$sweep_codes" = "$(seq -s ' ' 0 255) " ] || fail sweep "codes out of order: $sweep_codes"
@@ -61,11 +61,11 @@ e2e_log "connect again to a new board, then close the window"
 start_sim board2
 point_port_at "$SIM_PORT"
 connect_through_port_window
-wait_until 20 sh -c "[ \"\$(grep -c '^RX cmd=8[024] ' '$SIM_LOG')\" -ge 3 ]" ||
+wait_until 20 handshake_seen ||
     fail reconnect "second handshake did not run"
 close_program
 status=0
-wait_until 20 sh -c "! kill -0 $PROG_PID" || fail close "program did not end after the close request"
+wait_until 20 program_ended || fail close "program did not end after the close request"
 wait "$PROG_PID" || status=$?
 [ "$status" -eq 0 ] || fail close "program ended with status $status"
 wait_until 10 grep -qx CLOSED "$SIM_LOG" || fail close "simulator did not see the port closed"
