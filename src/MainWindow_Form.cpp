@@ -16,12 +16,14 @@
 #include "APP/GUI_Lib/ScatterSeries_Class.h"
 #include "APP/GUI_Lib/Series_Class.h"
 #include "APP/PortWindow_Form.h"
+#include "APP/Sweep_Run.h"
 #include "MW/Frame_Protocol_Parser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QScrollBar>
@@ -44,15 +46,19 @@ QTextDecoder *New_Utf8_Decoder() {
 }
 } // namespace
 
+const QString MainWindow_Form::TEXT_FILTER = QStringLiteral("Text Files (*.txt)");
+const QString MainWindow_Form::SWEEP_CSV_FILTER = QStringLiteral("Sweep results (*.csv)");
+
 MainWindow_Form::MainWindow_Form()
     : MainWindowClass()
     , adp_uart(std::make_unique<APP_Wrapper>(DEV_PERIPH_UART))
     , ui_main(std::make_unique<UI_MainWindow>())
-    , save_file_name([] {
-        return QFileDialog::getSaveFileName(nullptr, QStringLiteral("SaveTextFile"),
-                                            QStringLiteral("/"),
-                                            QStringLiteral("Text Files (*.txt)"));
+    , save_file_name([](QString *selected_filter) {
+        return QFileDialog::getSaveFileName(
+            nullptr, QStringLiteral("SaveTextFile"), QStringLiteral("/"),
+            TEXT_FILTER + QStringLiteral(";;") + SWEEP_CSV_FILTER, selected_filter);
     })
+    , sweep_run(std::make_unique<Sweep_Run>(*adp_uart))
     , uploader_decoder(New_Utf8_Decoder()) {
     ui_main->setup_ui(this);
 
@@ -118,6 +124,8 @@ MainWindow_Form::MainWindow_Form()
     connect(gui_w.get(), &gui_worker::version_signal, this, &MainWindow_Form::Display_Version);
     connect(gui_w.get(), &gui_worker::ver_cmd_signal, this, &MainWindow_Form::Send_Version_Cmd);
     connect(gui_w.get(), &gui_worker::disconnect_signal, this, &MainWindow_Form::Auto_Disconnect);
+    connect(gui_w.get(), &gui_worker::error_signal, sweep_run.get(), &Sweep_Run::Take_Error);
+    connect(sweep_run.get(), &Sweep_Run::finished, this, &MainWindow_Form::Sweep_Finished);
 }
 
 MainWindow_Form::~MainWindow_Form() {
@@ -236,7 +244,7 @@ void MainWindow_Form::closeEvent(QCloseEvent *event) {
 }
 
 void MainWindow_Form::Close_Event(QCloseEvent *event) {
-    sweep_flg = false;
+    sweep_run->Stop();
     Disconnect_Device();
     adp_uart->APP_Teardown();
     event->accept();
@@ -331,37 +339,34 @@ void MainWindow_Form::Show_Sweep_Button(bool sweep) {
 
 void MainWindow_Form::Send_Sweep() {
     Show_Sweep_Button(false);
-    sweep_flg = true;
-    int code = 0;
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
-    while (sweep_flg) {
-        // While an answer is awaited there is nothing to do but wait for the
-        // next event (an answer, a click, the close); the loop never spins.
-        QCoreApplication::processEvents(sweep_resp ? QEventLoop::AllEvents
-                                                   : QEventLoop::WaitForMoreEvents);
-        if (!sweep_flg) {
-            break;
-        }
-        if (!sweep_resp) {
-            continue;
-        }
-        if (code == 256) {
-            Logbox_Append_Timestamped(QStringLiteral("Sweep Done!"));
-            sweep_flg = false;
-            Enable_Inputs(true);
-            Show_Sweep_Button(true);
-            break;
-        }
-        adp_uart->APP_IF_Writeline(Frame_Protocol_Parser::CMD_PPC_WRITE, code);
-        ++code;
-        sweep_resp = false;
+    sweep_run->Start();
+    // The sweep runs inside the click that starts it: answers, clicks and the
+    // close are handled here until it ends, and the loop sleeps in between.
+    QEventLoop sweep_loop;
+    connect(sweep_run.get(), &Sweep_Run::finished, &sweep_loop, &QEventLoop::quit);
+    if (sweep_run->Running()) {
+        sweep_loop.exec();
     }
 }
 
 void MainWindow_Form::Stop_Sweep() {
-    sweep_flg = false;
-    QCoreApplication::processEvents();
-    sweep_resp = true;
+    sweep_run->Stop();
+}
+
+void MainWindow_Form::Sweep_Finished() {
+    switch (sweep_run->outcome()) {
+    case Sweep_Run::Outcome::Done:
+        Logbox_Append_Timestamped(QStringLiteral("Sweep Done!"));
+        Logbox_Append_Timestamped(sweep_run->Summary());
+        break;
+    case Sweep_Run::Outcome::Error_Answer:
+    case Sweep_Run::Outcome::No_Answer:
+        Logbox_Append(sweep_run->Stop_Message(), Qt::red);
+        break;
+    default:
+        break;
+    }
     Enable_Inputs(true);
     Show_Sweep_Button(true);
 }
@@ -487,12 +492,20 @@ void MainWindow_Form::Verbose_Logbox() {
 }
 
 void MainWindow_Form::Save_File() {
-    const QString file_name = save_file_name();
+    QString filter;
+    const QString file_name = save_file_name(&filter);
     if (file_name.isEmpty()) {
         return;
     }
+    const bool csv = filter == SWEEP_CSV_FILTER ||
+                     file_name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
     QFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate |
+                   (csv ? QIODevice::NotOpen : QIODevice::Text))) {
+        return;
+    }
+    if (csv) {
+        sweep_run->Write_CSV(file, ui_main->fs_vout_spinbox->value());
         return;
     }
     QTextStream out(&file);
@@ -517,7 +530,9 @@ void MainWindow_Form::Display_Uploader_Output() {
 void MainWindow_Form::Display_UART_Read() {
 
     Enable_Inputs(false);
+    std::optional<Response_Record> last;
     while (const std::optional<Response_Record> record = adp_uart->APP_Get_Read()) {
+        last = record;
         if (verbose_flg) {
             Logbox_Append(QStringLiteral("Manual Data: %1").arg(record->manual_data), Qt::black);
             Logbox_Append(QStringLiteral("Auto CRC: %1").arg(record->auto_crc), Qt::black);
@@ -526,9 +541,10 @@ void MainWindow_Form::Display_UART_Read() {
             Logbox_Append(QStringLiteral("Parity Value: %1").arg(record->parity), Qt::black);
         }
     }
-    if (!sweep_flg) {
+    if (!sweep_run->Running()) {
         Enable_Inputs(true);
     }
     Logbox_Append_Timestamped(QStringLiteral("Response Received!"));
-    sweep_resp = true;
+    // Each delivered answer releases the sweep's next code.
+    sweep_run->Take_Answer(last);
 }

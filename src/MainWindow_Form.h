@@ -25,6 +25,7 @@ class QTextDecoder;
 class gui_worker;
 class HexUploaderWindow_Form;
 class PortWindow_Form;
+class Sweep_Run;
 class UI_MainWindow;
 
 class MainWindow_Form : public MainWindowClass {
@@ -38,9 +39,12 @@ public:
     QProcess *process = nullptr;
     bool auto_disconnect_flg = false;
 
-    // Asks where to export the log; an empty answer cancels. Replaceable, so
-    // that the export runs without a person at the dialog.
-    std::function<QString()> save_file_name;
+    // Asks where to export the log; an empty answer cancels. Sets the chosen
+    // file type (one of the dialog's filters). Replaceable, so that the
+    // export runs without a person at the dialog.
+    std::function<QString(QString *selected_filter)> save_file_name;
+    static const QString TEXT_FILTER;
+    static const QString SWEEP_CSV_FILTER;
 
     void Start_Read_Data();
     void Send_Version_Cmd(int version_cmd);
@@ -81,6 +85,7 @@ private:
     void Send_PPC();
     void Send_Sweep();
     void Stop_Sweep();
+    void Sweep_Finished();
     void Show_Sweep_Button(bool sweep);
 
     void Logbox_Buttons_Show(QEvent *event);
@@ -96,8 +101,8 @@ private:
     static QApplication *Application();
 
     bool verbose_flg = false;
-    bool sweep_flg = false;
-    bool sweep_resp = true;
+    // Writes the sweep's codes, paces them by the answers and keeps the results.
+    std::unique_ptr<Sweep_Run> sweep_run;
 
     QThread gui_thread;
     std::unique_ptr<gui_worker> gui_w;

@@ -332,7 +332,7 @@ void tst_main_window::export_log() {
     mw.Logbox_Append("a < b & c", Qt::red);
     mw.Logbox_Append_Timestamped("Sweep Done!");
     int asked = 0;
-    mw.save_file_name = [&] {
+    mw.save_file_name = [&](QString *) {
         ++asked;
         return chosen ? path : QString();
     };

@@ -73,6 +73,8 @@ void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
         if (response_error == 0) {
             response_arr[0] = (frame.data1 & 0x02) >> 1;
             response_arr[1] = frame.data1 & 0x01;
+        } else {
+            emit error_signal(response_error);
         }
     }
     // An error answer silences everything until the next clean answer 16.

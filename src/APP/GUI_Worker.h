@@ -37,6 +37,8 @@ signals:
     void version_signal(int major, int feature, int minor);
     void ver_cmd_signal(int version_cmd);
     void disconnect_signal();
+    // An answer 16 carried a non-zero error byte; no record follows it.
+    void error_signal(int error_byte);
 
 private:
     void Handle_Frame(const Parsed_Frame &frame);
