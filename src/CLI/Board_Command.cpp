@@ -1,0 +1,33 @@
+#include "CLI/Board_Command.h"
+
+#include "CLI/Cli_Board.h"
+
+#include <cmath>
+
+void Board_Command::Add_Options(QCommandLineParser &parser) {
+    parser.addOption(port_option);
+    parser.addOption(baud_option);
+    parser.addOption(timeout_option);
+    Add_Own_Options(parser);
+}
+
+int Board_Command::Run(const QCommandLineParser &parser) {
+    const QString port = parser.value(port_option);
+    if (port.isEmpty()) {
+        Print_Error(QStringLiteral("%1: --port is required").arg(Name()));
+        return USAGE;
+    }
+    const std::optional<int> baud = Int_Value(parser, baud_option, 1, 4000000);
+    const std::optional<double> timeout = Number_Value(parser, timeout_option, 0.001, 3600);
+    if (!baud || !timeout || !Check_Options(parser)) {
+        return USAGE;
+    }
+    timeout_ms_ = int(std::lround(*timeout * 1000));
+    timeout_text_ = QString::number(*timeout);
+
+    Cli_Board board;
+    if (!board.Open(port, *baud)) {
+        return PORT_ERROR;
+    }
+    return Run_On(board);
+}

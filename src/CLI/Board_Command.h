@@ -1,0 +1,41 @@
+#pragma once
+
+// A subcommand that talks to the board: takes --port, --baud and --timeout,
+// opens the board and hands it to the command's own part.
+
+#include "CLI/Cli_Command.h"
+
+class Cli_Board;
+
+class Board_Command : public Cli_Command {
+public:
+    static constexpr int DEFAULT_BAUD = 115200;
+
+    void Add_Options(QCommandLineParser &parser) final;
+    int Run(const QCommandLineParser &parser) final;
+
+protected:
+    // What the board has to answer within, in seconds, as the user gave it.
+    QString Timeout_Text() const { return timeout_text_; }
+    int Timeout_Ms() const { return timeout_ms_; }
+
+    virtual void Add_Own_Options(QCommandLineParser &parser) = 0;
+    // Checks the command's own options before the port is opened; prints the
+    // failure and returns false when they are not usable.
+    virtual bool Check_Options(const QCommandLineParser &parser) = 0;
+    virtual int Run_On(Cli_Board &board) = 0;
+
+private:
+    QCommandLineOption port_option{QStringLiteral("port"),
+                                   QStringLiteral("Serial port of the board (required)."),
+                                   QStringLiteral("P")};
+    QCommandLineOption baud_option{QStringLiteral("baud"),
+                                   QStringLiteral("Baud rate of the line (default 115200)."),
+                                   QStringLiteral("N"), QString::number(DEFAULT_BAUD)};
+    QCommandLineOption timeout_option{
+        QStringLiteral("timeout"),
+        QStringLiteral("Seconds to wait for each answer of the board (default 1)."),
+        QStringLiteral("SECONDS"), QStringLiteral("1")};
+    QString timeout_text_;
+    int timeout_ms_ = 1000;
+};

@@ -1,0 +1,126 @@
+#include "CLI/Cli_App.h"
+
+#include "CLI/Ports_Command.h"
+#include "CLI/Sweep_Command.h"
+#include "CLI/Version_Command.h"
+#include "CLI/Write_Command.h"
+
+#include <QCoreApplication>
+
+namespace {
+const QString PROGRAM = QStringLiteral("kolvane-ppc");
+
+// The parser names the program by the path it was started with; the help
+// names it by its name, followed by what the command line holds.
+QString With_Usage(QString help, const QString &usage) {
+    const int end = help.indexOf(QLatin1Char('\n'));
+    return help.replace(0, end, QStringLiteral("Usage: ") + usage);
+}
+
+bool Help_Asked(const QCommandLineParser &parser) {
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+}
+
+QString Exit_Codes() {
+    return QStringLiteral("Exit status: 0 success, 1 the board answered with an error, 2 bad "
+                          "usage,\n3 no answer in time, 4 the port could not be opened.");
+}
+} // namespace
+
+Cli_App::Cli_App() {
+    commands_.push_back(std::make_unique<Ports_Command>());
+    commands_.push_back(std::make_unique<Version_Command>());
+    commands_.push_back(std::make_unique<Write_Command>());
+    commands_.push_back(std::make_unique<Sweep_Command>());
+}
+
+Cli_App::~Cli_App() = default;
+
+Cli_Command *Cli_App::Find(const QString &name) const {
+    for (const auto &command : commands_) {
+        if (command->Name() == name) {
+            return command.get();
+        }
+    }
+    return nullptr;
+}
+
+QString Cli_App::Overall_Help(QCommandLineParser &parser) const {
+    QString text =
+        With_Usage(parser.helpText(), PROGRAM + QStringLiteral(" [options] COMMAND [options]"));
+    text += QStringLiteral("\nCommands:\n");
+    for (const auto &command : commands_) {
+        text += QStringLiteral("  %1 %2\n").arg(command->Name(), -8).arg(command->Summary());
+    }
+    text +=
+        QStringLiteral("\n%1 COMMAND --help shows the options of one command.\n\n").arg(PROGRAM) +
+        Exit_Codes() + QLatin1Char('\n');
+    return text;
+}
+
+int Cli_App::Run(const QStringList &arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Command-line companion of Kolvane PPC Control: talks to the controller "
+                       "board\nover a serial port, without a window."));
+    parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("ports, version, write or sweep."),
+                                 QStringLiteral("COMMAND [options]"));
+    // Everything after the command's name belongs to the command.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!parser.parse(arguments)) {
+        Cli_Command::Print_Error(parser.errorText() +
+                                 QStringLiteral("; see %1 --help").arg(PROGRAM));
+        return Cli_Command::USAGE;
+    }
+    const QStringList rest = parser.positionalArguments();
+    if (Help_Asked(parser)) {
+        Cli_Command::Print(Overall_Help(parser).trimmed());
+        return Cli_Command::SUCCESS;
+    }
+    if (parser.isSet(version)) {
+        Cli_Command::Print(PROGRAM + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+        return Cli_Command::SUCCESS;
+    }
+    if (rest.isEmpty()) {
+        Cli_Command::Print_Error(QStringLiteral("no command given; see %1 --help").arg(PROGRAM));
+        return Cli_Command::USAGE;
+    }
+    Cli_Command *command = Find(rest.first());
+    if (!command) {
+        Cli_Command::Print_Error(
+            QStringLiteral("unknown command \"%1\"; see %2 --help").arg(rest.first(), PROGRAM));
+        return Cli_Command::USAGE;
+    }
+    return Run_Command(*command, rest);
+}
+
+int Cli_App::Run_Command(Cli_Command &command, const QStringList &arguments) {
+    QCommandLineParser parser;
+    QString description = command.Summary() + QLatin1Char('.');
+    description[0] = description.at(0).toUpper();
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    command.Add_Options(parser);
+    if (!parser.parse(QStringList{PROGRAM} + arguments.mid(1))) {
+        Cli_Command::Print_Error(QStringLiteral("%1: %2; see %3 %1 --help")
+                                     .arg(command.Name(), parser.errorText(), PROGRAM));
+        return Cli_Command::USAGE;
+    }
+    if (Help_Asked(parser)) {
+        const QString text = With_Usage(
+            parser.helpText(),
+            QStringLiteral("%1 %2 %3").arg(PROGRAM, command.Name(), command.Synopsis()).trimmed());
+        Cli_Command::Print(text.trimmed() + QStringLiteral("\n\n") + Exit_Codes());
+        return Cli_Command::SUCCESS;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        Cli_Command::Print_Error(
+            QStringLiteral("%1: unexpected argument \"%2\"; see %3 %1 --help")
+                .arg(command.Name(), parser.positionalArguments().first(), PROGRAM));
+        return Cli_Command::USAGE;
+    }
+    return command.Run(parser);
+}

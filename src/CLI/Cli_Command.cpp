@@ -1,0 +1,55 @@
+#include "CLI/Cli_Command.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+void Cli_Command::Print_Error(const QString &text) {
+    std::fprintf(stderr, "kolvane-ppc: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void Cli_Command::Print(const QString &text) {
+    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+void Cli_Command::Print_Note(const QString &text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+namespace {
+QString Option_Name(const QCommandLineOption &option) {
+    return QStringLiteral("--") + option.names().constLast();
+}
+
+template <class T, class Parse>
+std::optional<T> Ranged_Value(const QCommandLineParser &parser, const QCommandLineOption &option,
+                              T min, T max, const char *kind, Parse parse) {
+    bool ok = false;
+    const T value = parse(parser.value(option), &ok);
+    if (!ok || value < min || value > max) {
+        Cli_Command::Print_Error(QStringLiteral("%1 must be %2 from %3 to %4, not \"%5\"")
+                                     .arg(Option_Name(option), QLatin1String(kind))
+                                     .arg(min)
+                                     .arg(max)
+                                     .arg(parser.value(option)));
+        return std::nullopt;
+    }
+    return value;
+}
+} // namespace
+
+std::optional<int> Cli_Command::Int_Value(const QCommandLineParser &parser,
+                                          const QCommandLineOption &option, int min, int max) {
+    return Ranged_Value(parser, option, min, max, "a whole number",
+                        [](const QString &text, bool *ok) { return text.toInt(ok); });
+}
+
+std::optional<double> Cli_Command::Number_Value(const QCommandLineParser &parser,
+                                                const QCommandLineOption &option, double min,
+                                                double max) {
+    return Ranged_Value(parser, option, min, max, "a number",
+                        [](const QString &text, bool *ok) { return text.toDouble(ok); });
+}

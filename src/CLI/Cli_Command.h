@@ -1,0 +1,48 @@
+#pragma once
+
+// One subcommand of kolvane-ppc: its options, its help and its run. Each
+// subcommand is a small class of its own; Cli_App finds it by name.
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+
+#include <optional>
+
+class Cli_Command {
+public:
+    // The program's exit status.
+    enum Exit_Code {
+        SUCCESS = 0,
+        BOARD_ERROR = 1, // the board answered with an error, or a flash failed
+        USAGE = 2,
+        NO_ANSWER = 3,
+        PORT_ERROR = 4, // the port could not be opened (or was lost)
+    };
+
+    virtual ~Cli_Command() = default;
+
+    virtual QString Name() const = 0;
+    // One line for the program's overall help.
+    virtual QString Summary() const = 0;
+    // What follows the command's name in its usage line, e.g. "--port P".
+    virtual QString Synopsis() const = 0;
+    virtual void Add_Options(QCommandLineParser &parser) = 0;
+    // Runs with the parsed options; returns the exit status and has printed
+    // one line on standard error for every failure.
+    virtual int Run(const QCommandLineParser &parser) = 0;
+
+    // "kolvane-ppc: " and the text, on standard error.
+    static void Print_Error(const QString &text);
+    static void Print(const QString &text);
+    // A line on standard error that reports, not fails.
+    static void Print_Note(const QString &text);
+
+    // The option's value as a whole number from min to max; prints the
+    // failure and gives none when it is not one.
+    static std::optional<int> Int_Value(const QCommandLineParser &parser,
+                                        const QCommandLineOption &option, int min, int max);
+    static std::optional<double> Number_Value(const QCommandLineParser &parser,
+                                              const QCommandLineOption &option, double min,
+                                              double max);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "CLI/Board_Command.h"
+#include "Common/Link_Types.h"
+
+// Writes one PPC code, given as a code or as a target VOUT1 that the
+// calculator turns into one, and prints the chip's answer.
+class Write_Command : public Board_Command {
+public:
+    QString Name() const override { return QStringLiteral("write"); }
+    QString Summary() const override;
+    QString Synopsis() const override {
+        return QStringLiteral("--port P (--code N | --vout V [--full-scale FS])");
+    }
+
+    // The answer's fields on one line, as the command prints them.
+    static QString Answer_Line(int code, double fs, const Response_Record &record);
+
+protected:
+    void Add_Own_Options(QCommandLineParser &parser) override;
+    bool Check_Options(const QCommandLineParser &parser) override;
+    int Run_On(Cli_Board &board) override;
+
+private:
+    QCommandLineOption code_option{QStringLiteral("code"),
+                                   QStringLiteral("PPC code to write, 0 to 255."),
+                                   QStringLiteral("N")};
+    QCommandLineOption vout_option{
+        QStringLiteral("vout"),
+        QStringLiteral("Target VOUT1 in volts; the code is computed as the window's calculator "
+                       "does."),
+        QStringLiteral("V")};
+    int code_ = 0;
+    double fs_ = 0;
+};
