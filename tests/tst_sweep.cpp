@@ -1,5 +1,10 @@
 #include "tst_main_window_fixture.h"
 
+#include "APP/PPC_Calculator.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -9,15 +14,21 @@ using namespace fixture;
 namespace {
 const QString RESPONSE = QStringLiteral("Response Received!");
 const QString DONE = QStringLiteral("Sweep Done!");
+const QString CSV_HEADER =
+    QStringLiteral("code,vout1_v,ack,parity,manual_data,address,auto_crc,error,round_trip_ms");
+const QRegularExpression
+    SUMMARY("^(\\d+) codes answered in \\d+\\.\\d{3} s, (\\d+) without ACK; round trip median "
+            "(\\d+\\.\\d\\d) ms, slowest (\\d+\\.\\d\\d) ms\\.$");
 
 QByteArray PPC_Write(int code) {
     return FakeBoard::frame(15, 0, std::uint8_t(code));
 }
 
-// The board's two answers to a PPC write of the code.
-void Answer(FakeBoard &board, int code) {
+// The board's two answers to a PPC write of the code: error byte, ACK.
+void Answer(FakeBoard &board, int code, int error = 0, int ack = 1) {
     const auto c = std::uint8_t(code);
-    board.send(FakeBoard::frame(16, 0, std::uint8_t(0x02 | FakeBoard::parityOf(c))));
+    board.send(
+        FakeBoard::frame(16, std::uint8_t(error), std::uint8_t(ack << 1 | FakeBoard::parityOf(c))));
     board.send(FakeBoard::frame(
         17, c, std::uint8_t(FakeBoard::addressOf(c) << 5 | FakeBoard::autoCrcOf(c))));
 }
@@ -67,6 +78,9 @@ private slots:
     void sweep_with_answer_outstanding();
     void disconnect_during_sweep();
     void close_during_sweep();
+    void results_summary_and_csv();
+    void sweep_stops_by_itself_data();
+    void sweep_stops_by_itself();
 
 private:
     // Clicks the sweep button; returns once the sweep has ended, false when
@@ -74,6 +88,8 @@ private:
     bool Sweep();
     void Stop();
     int Responses() { return Count_Messages(*mw, RESPONSE); }
+    // Exports through the log box's save dialog, choosing the file type.
+    QString Export(const QString &file_name, const QString &filter);
 
     std::unique_ptr<FakeBoard> board;
     std::unique_ptr<MainWindow_Form> mw;
@@ -155,11 +171,12 @@ void tst_sweep::full_sweep() {
         messages << Message(line);
     }
     QCOMPARE(messages.first(), QString("Sweeping PPC Code..."));
-    QCOMPARE(messages.last(), DONE);
+    QCOMPARE(messages.at(messages.size() - 2), DONE);
+    QVERIFY2(SUMMARY.match(messages.last()).hasMatch(), qPrintable(messages.last()));
     QCOMPARE(messages.count(RESPONSE), 256);
     QCOMPARE(messages.count("PPC Code Written!"), 0);
     const int per_answer = verbose ? 6 : 1;
-    QCOMPARE(messages.size(), 2 + 256 * per_answer);
+    QCOMPARE(messages.size(), 3 + 256 * per_answer);
     if (verbose) {
         for (int code = 0; code < 256; ++code) {
             const auto c = std::uint8_t(code);
@@ -253,6 +270,134 @@ void tst_sweep::close_during_sweep() {
     QVERIFY(!mw->isVisible());
     QCOMPARE(Count_Messages(*mw, DISCONNECTED), 1);
     QCOMPARE(board->receivedFrames().size(), 4);
+}
+
+QString tst_sweep::Export(const QString &file_name, const QString &filter) {
+    mw->save_file_name = [&](QString *selected_filter) {
+        *selected_filter = filter;
+        return file_name;
+    };
+    Hover_Log_Text(*mw);
+    QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
+    QFile file(file_name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Every answer is kept with its round trip, counted in the summary line and
+// exported as CSV from the log box's save dialog.
+void tst_sweep::results_summary_and_csv() {
+    UI_MainWindow &ui = *mw->ui_main;
+    Type_Into(ui.fs_vout_spinbox, "12");
+    Board_Watch watch(*board, [&](int index, const QByteArray &) {
+        // Odd codes come back without ACK.
+        Answer(*board, index, 0, index % 2 ? 0 : 1);
+    });
+    QVERIFY(Sweep());
+    const QString summary = Message(Log_Texts(*mw).last());
+    const QRegularExpressionMatch match = SUMMARY.match(summary);
+    QVERIFY2(match.hasMatch(), qPrintable(summary));
+    QCOMPARE(match.captured(1).toInt(), 256);
+    QCOMPARE(match.captured(2).toInt(), 128);
+    QVERIFY(match.captured(3).toDouble() <= match.captured(4).toDouble());
+    QCOMPARE(Log_Lines(*mw).last().colour, QColor(Qt::gray));
+
+    QTemporaryDir dir;
+    const QString csv = Export(dir.filePath("results"), MainWindow_Form::SWEEP_CSV_FILTER);
+    const QStringList rows = csv.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 257);
+    QCOMPARE(rows.first(), CSV_HEADER);
+    for (int code = 0; code < 256; ++code) {
+        const auto c = std::uint8_t(code);
+        const QStringList fields = rows.at(1 + code).split(',');
+        QCOMPARE(fields.size(), 9);
+        // VOUT1 at the full scale now shown, 12 V.
+        const QStringList expected = {QString::number(code),
+                                      PPC_Calculator::Compute_VOUT(12.0, code),
+                                      QString::number(code % 2 ? 0 : 1),
+                                      QString::number(FakeBoard::parityOf(c)),
+                                      QString::number(code),
+                                      QString::number(FakeBoard::addressOf(c)),
+                                      QString::number(FakeBoard::autoCrcOf(c)),
+                                      "0"};
+        QCOMPARE(fields.mid(0, 8), expected);
+        QVERIFY(fields.at(8).toDouble() > 0);
+    }
+    QCOMPARE(rows.at(1 + 125).section(',', 1, 1), QString("6.000"));
+
+    // A name ending in .csv is sweep results whatever the type; the text
+    // type otherwise still gives the log.
+    QCOMPARE(Export(dir.filePath("again.csv"), MainWindow_Form::TEXT_FILTER), csv);
+    QCOMPARE(Export(dir.filePath("log.txt"), MainWindow_Form::TEXT_FILTER),
+             ui.logbox_textedit->toPlainText());
+}
+
+void tst_sweep::sweep_stops_by_itself_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("error answer")
+        << 3 << "PPC code 17: the board answered with error 0x03; sweep stopped.";
+    QTest::newRow("silent board") << 0 << "No answer to PPC code 17 within 1 s; sweep stopped.";
+}
+
+// An error answer, or none within the limit, ends the sweep with one red
+// line; the window is left as after a stopped sweep.
+void tst_sweep::sweep_stops_by_itself() {
+    QFETCH(int, error);
+    QFETCH(QString, line);
+    UI_MainWindow &ui = *mw->ui_main;
+    int writes = 0;
+    QElapsedTimer since_last_write;
+    {
+        Board_Watch watch(*board, [&](int index, const QByteArray &frame) {
+            ++writes;
+            QCOMPARE(frame, PPC_Write(index));
+            since_last_write.start();
+            if (index < 17) {
+                Answer(*board, index);
+            } else if (error != 0) {
+                Answer(*board, index, error);
+            }
+        });
+        QVERIFY(Sweep());
+    }
+    const qint64 waited = since_last_write.elapsed();
+    QCOMPARE(writes, 18);
+
+    const QList<Log_Line> lines = Log_Lines(*mw);
+    QCOMPARE(lines.last().text, line);
+    QCOMPARE(lines.last().colour, QColor(Qt::red));
+    int red_lines = 0;
+    for (const Log_Line &l : lines) {
+        red_lines += l.text == line ? 1 : 0;
+    }
+    QCOMPARE(red_lines, 1);
+    QCOMPARE(Count_Messages(*mw, DONE), 0);
+    QCOMPARE(Responses(), 17);
+    if (error == 0) {
+        // Not before the limit (timers may fire a little early).
+        QVERIFY2(waited >= 900, qPrintable(QString::number(waited)));
+    }
+    QVERIFY(ui.sweep_button->isVisible());
+    QVERIFY(!ui.sweep_stop_button->isVisible());
+    QVERIFY(ui.fs_vout_spinbox->isEnabled());
+    QVERIFY(ui.sweep_button->isEnabled());
+
+    // The results so far are kept: the error answer with its byte, or
+    // nothing for the code that got no answer.
+    QTemporaryDir dir;
+    const QStringList rows = Export(dir.filePath("r.csv"), MainWindow_Form::SWEEP_CSV_FILTER)
+                                 .split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1 + (error ? 18 : 17));
+    QCOMPARE(rows.last().section(',', 0, 0).toInt(), error ? 17 : 16);
+    QCOMPARE(rows.last().section(',', 7, 7).toInt(), error);
+
+    // A new sweep starts from code 0 at once.
+    Board_Watch again(*board, [&](int index, const QByteArray &frame) {
+        QCOMPARE(index, 0);
+        QCOMPARE(frame, PPC_Write(0));
+        Stop();
+    });
+    QVERIFY(Sweep());
 }
 
 QTEST_MAIN(tst_sweep)
