@@ -1,12 +1,13 @@
-// Times a full 256-code sweep through the real main window against the board
-// simulator, beside the floor of a raw write-and-read loop on the same
-// pseudo-terminal, and measures the CPU the program uses while a sweep waits
-// for a board that never answers.
+// Times a full 256-code sweep through the real main window, and one through
+// the command-line companion kolvane-ppc, against the board simulator, beside
+// the floor of a raw write-and-read loop on the same pseudo-terminal, and
+// measures the CPU the program uses while a sweep waits for a board that
+// never answers.
 //
 //   bench_sweep [--runs N]
 //
-// The simulator is KOLVANE_BUILD_DIR/kolvane-board-sim, or ../kolvane-board-sim
-// beside this program.
+// The simulator and the companion are KOLVANE_BUILD_DIR/kolvane-board-sim and
+// kolvane-ppc, or the same names in the folder above this program's.
 
 #include "FakeBoard.h"
 #include "MainWindow_Form.h"
@@ -57,11 +58,15 @@ double Median(std::vector<double> values) {
     std::exit(1);
 }
 
-QString Simulator_Path() {
+QString Build_Path(const char *program) {
     const QString build_dir = qEnvironmentVariable("KOLVANE_BUILD_DIR");
     const QString dir =
         build_dir.isEmpty() ? QCoreApplication::applicationDirPath() + "/.." : build_dir;
-    return QDir::cleanPath(dir + "/kolvane-board-sim");
+    return QDir::cleanPath(dir + "/" + program);
+}
+
+QString Simulator_Path() {
+    return Build_Path("kolvane-board-sim");
 }
 
 bool Wait_For(const std::function<bool()> &condition, int ms = 10000) {
@@ -190,6 +195,28 @@ Sweep_Figures Gui_Sweep(MainWindow_Form &mw) {
     return {seconds, cpu_used / seconds};
 }
 
+// One run of "kolvane-ppc sweep": the sweep's own time from its first write
+// to its last answer, which its summary line gives. The program's start and
+// the 2 s the port is given to settle after opening are not part of it.
+double Cli_Sweep(Simulator &sim) {
+    QProcess cli;
+    cli.start(Build_Path("kolvane-ppc"),
+              {QStringLiteral("sweep"), QStringLiteral("--port"), sim.path, QStringLiteral("--csv"),
+               QStringLiteral("/dev/null")});
+    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit ||
+        cli.exitCode() != 0) {
+        Fail("kolvane-ppc sweep failed");
+    }
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^256 codes answered in (\\d+\\.\\d+) s"))
+            .match(QString::fromLocal8Bit(cli.readAllStandardError()));
+    if (!match.hasMatch()) {
+        Fail("kolvane-ppc sweep printed no summary");
+    }
+    sim.Wait_Until_Closed();
+    return match.captured(1).toDouble();
+}
+
 struct Row {
     const char *name;
     double raw;
@@ -225,7 +252,20 @@ Row Measure(const char *name, int baud, int runs, double target_ratio, bool show
     return {name, Median(raw_times), Median(gui_times), Median(cpu_shares), target_ratio};
 }
 
-// CPU share of one core while a sweep waits 5 s for an answer that never comes.
+// Raw loop and companion's sweep, alternating on one simulator.
+Row Measure_Cli(const char *name, int baud, int runs, double target_ratio) {
+    Simulator sim({QStringLiteral("--baud"), QString::number(baud)});
+    std::vector<double> raw_times;
+    std::vector<double> cli_times;
+    for (int run = 0; run < runs; ++run) {
+        raw_times.push_back(Raw_Loop(sim));
+        cli_times.push_back(Cli_Sweep(sim));
+    }
+    return {name, Median(raw_times), Median(cli_times), 0, target_ratio};
+}
+
+// CPU share of one core while a sweep waits for an answer that never comes,
+// from 0.1 s after its start until it gives up at its 1 s limit.
 double Silent_Wait_Share() {
     Simulator sim({QStringLiteral("--silent")});
     MainWindow_Form mw;
@@ -244,12 +284,12 @@ double Silent_Wait_Share() {
         // The sweep has written code 0 and waits for its answer.
         cpu = Cpu_Seconds();
         clock.start();
-        QTimer::singleShot(5000, &mw, [&] {
-            share = (Cpu_Seconds() - cpu) / (clock.nsecsElapsed() / 1e9);
-            QTest::mouseClick(mw.ui_main->sweep_stop_button, Qt::LeftButton);
-        });
     });
+    // Returns when the sweep has given up.
     QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
+    if (clock.isValid()) {
+        share = (Cpu_Seconds() - cpu) / (clock.nsecsElapsed() / 1e9);
+    }
     mw.close();
     return share;
 }
@@ -267,8 +307,8 @@ int main(int argc, char *argv[]) {
     if (at >= 0 && at + 1 < args.size()) {
         runs = std::max(1, args.at(at + 1).toInt());
     }
-    if (!QFileInfo::exists(Simulator_Path())) {
-        Fail("kolvane-board-sim not found; build it first");
+    if (!QFileInfo::exists(Simulator_Path()) || !QFileInfo::exists(Build_Path("kolvane-ppc"))) {
+        Fail("kolvane-board-sim or kolvane-ppc not found; build them first");
     }
     // The simulator needs no time to settle after the port opens.
     UART_Class::set_settle_time_for_tests(0);
@@ -276,7 +316,9 @@ int main(int argc, char *argv[]) {
     const Row rows[] = {Measure("unpaced", 0, runs, 3.0),
                         Measure("paced 115200 baud", PACED_BAUD, runs, 1.05),
                         Measure("unpaced, hidden", 0, runs, 0, false),
-                        Measure("paced, hidden", PACED_BAUD, runs, 0, false)};
+                        Measure("paced, hidden", PACED_BAUD, runs, 0, false),
+                        Measure_Cli("CLI unpaced", 0, runs, 0),
+                        Measure_Cli("CLI paced 115200", PACED_BAUD, runs, 1.05)};
     const double silent_share = Silent_Wait_Share();
 
     const double wire = CODES * 30 * 10.0 / PACED_BAUD;
@@ -300,7 +342,7 @@ int main(int argc, char *argv[]) {
                 wire);
     const bool silent_ok = silent_share >= 0 && silent_share < 0.02;
     all_ok = all_ok && silent_ok;
-    std::printf("CPU while a sweep waits 5 s for a silent board: %.2f%% of one core (target < 2%%) "
+    std::printf("CPU while a sweep waits for a silent board: %.2f%% of one core (target < 2%%) "
                 "%s\n",
                 silent_share * 100, silent_ok ? "yes" : "NO");
     return all_ok ? 0 : 2;
