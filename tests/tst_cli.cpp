@@ -131,6 +131,7 @@ private slots:
     void silent_board();
     void missing_port_data();
     void missing_port();
+    void lost_port();
 };
 
 void tst_cli::help_data() {
@@ -393,6 +394,22 @@ void tst_cli::missing_port() {
     QVERIFY2(result.err_lines.first().startsWith("kolvane-ppc: cannot open port " + port + ": "),
              qPrintable(result.err_lines.first()));
     QVERIFY(result.out.isEmpty());
+}
+
+// The board goes away in the middle of a sweep: the sweep ends at once, not
+// at its time limit, with what it had.
+void tst_cli::lost_port() {
+    // Answers codes 0 to 3 and hangs up on the fifth frame, code 4.
+    Simulator sim({"--hangup-after", "5"});
+    const Run_Result sweep = Run({"sweep", "--port", sim.path, "--timeout", "30"});
+    QCOMPARE(sweep.exit_code, 4);
+    QCOMPARE(sweep.err_lines, QStringList{"kolvane-ppc: the port was lost"});
+    QVERIFY2(sweep.ms < 25000, qPrintable(QString::number(sweep.ms)));
+    const QStringList rows = sweep.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1 + 4);
+    for (int code = 0; code < 4; ++code) {
+        QVERIFY(rows.at(1 + code).startsWith(Expected_Row(code)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_cli)

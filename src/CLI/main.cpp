@@ -3,11 +3,16 @@
 #include "CLI/Cli_App.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kolvane-ppc"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
+    // The device link's own diagnostics are for its developers; a script gets
+    // one line per failure. QT_LOGGING_RULES in the environment still wins.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     Cli_App cli;
     return cli.Run(QCoreApplication::arguments());
 }
