@@ -3,6 +3,7 @@
 #include "APP/PPC_Calculator.h"
 
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -81,6 +82,7 @@ private slots:
     void results_summary_and_csv();
     void sweep_stops_by_itself_data();
     void sweep_stops_by_itself();
+    void export_dialog_offers_sweep_results();
 
 private:
     // Clicks the sweep button; returns once the sweep has ended, false when
@@ -398,6 +400,22 @@ void tst_sweep::sweep_stops_by_itself() {
         Stop();
     });
     QVERIFY(Sweep());
+}
+
+// The save dialog itself names the second file type.
+void tst_sweep::export_dialog_offers_sweep_results() {
+    QStringList filters;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            filters = dialog->nameFilters();
+            dialog->reject();
+        }
+    });
+    look.start(10);
+    Hover_Log_Text(*mw);
+    QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
+    QCOMPARE(filters, QStringList({"Text Files (*.txt)", "Sweep results (*.csv)"}));
 }
 
 QTEST_MAIN(tst_sweep)
