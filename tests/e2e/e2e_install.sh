@@ -7,11 +7,14 @@ trap e2e_cleanup EXIT
 
 prefix="$E2E_TMP/prefix"
 cmake --install "$KOLVANE_BUILD_DIR" --prefix "$prefix" >/dev/null || fail install "cmake --install failed"
-for f in bin/kolvane-ppc-control bin/kolvane-board-sim share/applications/kolvane-ppc-control.desktop \
+for f in bin/kolvane-ppc-control bin/kolvane-ppc bin/kolvane-board-sim \
+    share/applications/kolvane-ppc-control.desktop \
     share/icons/hicolor/128x128/apps/kolvane-ppc-control.png \
     share/kolvane-ppc-control/GUI_Images/Connect_Icon.png; do
     [ -f "$prefix/$f" ] || fail install "missing $f"
 done
+# The command-line companion runs from its installed place.
+"$prefix/bin/kolvane-ppc" --help | grep -q '^  sweep ' || fail install "kolvane-ppc --help failed"
 
 start_display
 mkdir -p "$E2E_TMP/elsewhere"
