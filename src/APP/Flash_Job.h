@@ -1,0 +1,108 @@
+#pragma once
+
+// One run of an external flashing program (avrdude, or the maker's serial
+// flash programmer), with nothing but Qt Core: checks the hex file, shows the
+// exact command, runs the program with an argument list, turns its progress
+// bars into progress per stage, stops it on request or when it stalls, and
+// ends every run with one verdict line.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+struct Flash_Choices {
+    enum class Target { ATmega328P, MerrowX };
+
+    Target target = Target::ATmega328P;
+    QString program;   // path of the flashing program
+    QString config;    // avrdude.conf; unused for MerrowX
+    QString port;      // serial port the board is on
+    QString baud_rate; // bootloader baud rate, as text
+    QString hex_file;  // Intel HEX image
+};
+
+class Flash_Job : public QObject {
+    Q_OBJECT
+
+public:
+    // How a line is meant to look: the command and activity in gray, the
+    // program's own output in dark yellow, verdicts in green or red.
+    enum class Role { Command, Activity, Output, Success, Failure };
+    Q_ENUM(Role)
+
+    enum class Outcome {
+        Finished,        // exit code 0
+        Exit_Code,       // ended with a non-zero exit code
+        Not_Started,     // the program could not be started
+        Crashed,         // ended by a signal nobody here sent
+        Stopped,         // Stop() was called
+        Silent_Too_Long, // printed nothing for the silence limit
+        Ran_Too_Long,    // ran past the total limit
+        Bad_Hex_File,    // the hex file failed its check; nothing was started
+    };
+    Q_ENUM(Outcome)
+
+    static constexpr int DEFAULT_SILENCE_MS = 30 * 1000;
+    static constexpr int DEFAULT_TOTAL_MS = 5 * 60 * 1000;
+
+    explicit Flash_Job(QObject *parent = nullptr);
+    // Stops a running program and waits for it, without signalling anyone.
+    ~Flash_Job() override;
+
+    // The arguments of the target's command line, each one element.
+    static QStringList Arguments(const Flash_Choices &choices);
+    // The command as a user would type it in a terminal to repeat it.
+    static QString Command_Line(const QString &program, const QStringList &arguments);
+    // Bytes of application flash the target's image must fit; 0 when unknown.
+    static qint64 Flash_Limit(Flash_Choices::Target target);
+
+    // Checks the hex file, shows the command and starts the program; returns
+    // whether it was started. A busy job starts nothing and says so in a line;
+    // every other call ends, sooner or later, with exactly one finished().
+    bool Start(const Flash_Choices &choices);
+    // Ends the running program; its verdict follows as it exits.
+    void Stop();
+    // Stops the running program and waits until it has exited (its verdict
+    // is emitted before this returns).
+    void Stop_And_Wait();
+    bool Running() const;
+
+    void Set_Time_Limits(int silence_ms, int total_ms);
+    const Flash_Choices &Choices() const { return choices_; }
+    // For inspection: the program and arguments of the last run.
+    const QProcess &Process() const { return process_; }
+
+signals:
+    void log_line(const QString &text, Flash_Job::Role role);
+    // stage as the program names it ("Reading", "Writing"), percent 0..100.
+    void progress(const QString &stage, int percent);
+    void running_changed(bool running);
+    // The last signal of a run; the verdict was also sent as a log_line.
+    void finished(Flash_Job::Outcome outcome, const QString &verdict);
+
+private:
+    void Read_Output();
+    void Take_Line(const QByteArray &line);
+    void Show_Partial_Bar();
+    void Process_Error(QProcess::ProcessError error);
+    void Process_Finished(int exit_code, QProcess::ExitStatus status);
+    void Stop_For(Outcome reason);
+    void End(Outcome outcome, const QString &verdict);
+    QString Limit_Text(int ms) const;
+
+    QProcess process_;
+    QTimer silence_timer_;
+    QTimer total_timer_;
+    QElapsedTimer clock_;
+    Flash_Choices choices_;
+    QByteArray pending_; // output after the last line end
+    QString bar_stage_;  // stage of the progress bar being drawn, if any
+    int bar_percent_ = -1;
+    Outcome stop_reason_ = Outcome::Finished;
+    bool stopping_ = false;
+    bool running_ = false;
+};

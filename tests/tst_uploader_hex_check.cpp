@@ -1,0 +1,129 @@
+// The Intel HEX check that runs before any flashing program is started.
+
+#include "APP/Hex_File_Check.h"
+#include "Hex_Records.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using hex_records::End_Record;
+using hex_records::Image;
+using hex_records::Record;
+
+class tst_Hex_File_Check : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checks_records_data();
+    void checks_records();
+    void reads_the_file_as_it_is_now();
+};
+
+void tst_Hex_File_Check::checks_records_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("line");      // 0 with ok: no fault
+    QTest::addColumn<QString>("fault"); // empty: the file passes
+    QTest::addColumn<qint64>("image_end");
+
+    const qint64 atmega = Hex_File_Check::ATMEGA328P_APP_FLASH;
+    const QByteArray sixteen(16, '\x5A');
+    const QByteArray good = Record(0, 0, sixteen) + Record(0, 16, sixteen) + End_Record();
+
+    QTest::newRow("two data records") << good << atmega << 0 << QString() << qint64(32);
+    QByteArray crlf = good;
+    crlf.replace("\n", "\r\n");
+    QTest::newRow("CRLF line ends") << crlf << atmega << 0 << QString() << qint64(32);
+    QTest::newRow("start address records are allowed")
+        << Record(5, 0, QByteArray(4, '\0')) + Record(3, 0, QByteArray(4, '\0')) + good << atmega
+        << 0 << QString() << qint64(32);
+    QTest::newRow("last byte of application flash")
+        << Record(0, 0x7DF0, sixteen) + End_Record() << atmega << 0 << QString() << qint64(32256);
+
+    QByteArray bad_sum = good;
+    bad_sum[bad_sum.indexOf('\n', 0) + 1 + 41] =
+        bad_sum[bad_sum.indexOf('\n', 0) + 1 + 41] == '0' ? '1' : '0';
+    QTest::newRow("checksum") << bad_sum << atmega << 2 << QStringLiteral("checksum is 0x")
+                              << qint64(0);
+    QTest::newRow("unknown record type")
+        << Record(0, 0, sixteen) + Record(6, 0, QByteArray(2, '\0')) + End_Record() << atmega << 2
+        << QStringLiteral("unknown record type 0x06") << qint64(0);
+    QTest::newRow("no colon") << QByteArray("10000000") + good.mid(9) << atmega << 1
+                              << QStringLiteral("does not start with ':'") << qint64(0);
+    QByteArray bad_digit = good;
+    bad_digit[3] = 'G';
+    QTest::newRow("not a hex digit")
+        << bad_digit << atmega << 1 << QStringLiteral("'G' is not a hexadecimal digit")
+        << qint64(0);
+    QByteArray odd = good;
+    odd.insert(good.indexOf('\n'), 'A');
+    QTest::newRow("odd digit count")
+        << odd << atmega << 1 << QStringLiteral("odd number of hexadecimal digits") << qint64(0);
+    QTest::newRow("length byte disagrees")
+        << QByteArray(":0F000000") + QByteArray(32, '0') + "F1\n" + End_Record() << atmega << 1
+        << QStringLiteral("record length 15 does not match its 16 data bytes") << qint64(0);
+    QTest::newRow("end record with data")
+        << Record(0, 0, sixteen) + Record(1, 0, QByteArray(1, '\0')) << atmega << 2
+        << QStringLiteral("must carry 0 bytes") << qint64(0);
+    QTest::newRow("record after the end")
+        << good + Record(0, 32, sixteen) << atmega << 4
+        << QStringLiteral("record after the end-of-file record") << qint64(0);
+    QTest::newRow("no end record") << Record(0, 0, sixteen) << atmega << 0
+                                   << QStringLiteral("no end-of-file record") << qint64(0);
+    QTest::newRow("no data") << End_Record() << atmega << 0 << QStringLiteral("no data records")
+                             << qint64(0);
+    QTest::newRow("into the bootloader")
+        << Record(0, 0, sixteen) + Record(0, 0x7DF1, sixteen) + End_Record() << atmega << 2
+        << QStringLiteral("data up to address 0x7e00 does not fit the 32256 bytes") << qint64(0);
+    QTest::newRow("extended linear address beyond flash")
+        << Record(4, 0, QByteArray::fromHex("0001")) + Record(0, 0, sixteen) + End_Record()
+        << atmega << 2 << QStringLiteral("does not fit the 32256 bytes") << qint64(0);
+    QTest::newRow("extended segment address beyond flash")
+        << Record(2, 0, QByteArray::fromHex("1000")) + Record(0, 0, sixteen) + End_Record()
+        << atmega << 2 << QStringLiteral("does not fit the 32256 bytes") << qint64(0);
+    QTest::newRow("no size limit")
+        << Record(4, 0, QByteArray::fromHex("0001")) + Record(0, 0, sixteen) + End_Record()
+        << qint64(0) << 0 << QString() << qint64(0x10010);
+}
+
+void tst_Hex_File_Check::checks_records() {
+    QFETCH(QByteArray, text);
+    QFETCH(qint64, limit);
+    QFETCH(int, line);
+    QFETCH(QString, fault);
+    QFETCH(qint64, image_end);
+
+    const Hex_File_Check::Result result = Hex_File_Check::Check_Text(text, limit);
+    QVERIFY2(result.ok == fault.isEmpty(), qPrintable(result.Describe()));
+    QCOMPARE(result.line, line);
+    QVERIFY2(result.fault.contains(fault), qPrintable(result.fault));
+    if (result.ok) {
+        QCOMPARE(result.image_end, image_end);
+    } else if (line > 0) {
+        QVERIFY(result.Describe().startsWith(QStringLiteral("line %1: ").arg(line)));
+    }
+}
+
+void tst_Hex_File_Check::reads_the_file_as_it_is_now() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("relay fw.hex"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Image(QByteArray(700, '\x11')));
+    file.close();
+
+    const Hex_File_Check::Result present =
+        Hex_File_Check::Check_File(path, Hex_File_Check::ATMEGA328P_APP_FLASH);
+    QVERIFY2(present.ok, qPrintable(present.Describe()));
+    QCOMPARE(present.data_bytes, 700);
+
+    QVERIFY(QFile::remove(path));
+    const Hex_File_Check::Result gone =
+        Hex_File_Check::Check_File(path, Hex_File_Check::ATMEGA328P_APP_FLASH);
+    QVERIFY(!gone.ok);
+    QVERIFY2(gone.fault.startsWith(QStringLiteral("cannot be read")), qPrintable(gone.fault));
+}
+
+QTEST_APPLESS_MAIN(tst_Hex_File_Check)
+#include "tst_uploader_hex_check.moc"
