@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -210,12 +211,12 @@ void Board_Simulator::handle(const Input_Scanner::Message &message, std::int64_t
     }
     case Input_Scanner::Kind::Stk:
         if (!options_.silent) {
-            schedule(bootloader_.handle(message.bytes), done_ns);
+            schedule_at_once(bootloader_.handle(message.bytes), done_ns);
         }
         return;
     case Input_Scanner::Kind::Stk_Malformed:
         if (!options_.silent) {
-            schedule(Stk500_Bootloader::no_sync(), done_ns);
+            schedule_at_once(Stk500_Bootloader::no_sync(), done_ns);
         }
         return;
     }
@@ -230,6 +231,33 @@ void Board_Simulator::schedule(const std::vector<std::uint8_t> &bytes, std::int6
     }
     if (byte_ns_ != 0) {
         tx_free_ns_ = due;
+    }
+}
+
+// The bootloader is not held up by a frame answer that waits out its delay:
+// its bytes go ahead of every byte not yet due, and what they displace on
+// the line follows them.
+void Board_Simulator::schedule_at_once(const std::vector<std::uint8_t> &bytes,
+                                       std::int64_t start_ns) {
+    auto waiting = std::find_if(output_.begin(), output_.end(), [start_ns](const Out_Byte &byte) {
+        return byte.due_ns > start_ns;
+    });
+    std::int64_t due = start_ns;
+    if (waiting != output_.begin()) {
+        due = std::max(due, std::prev(waiting)->due_ns);
+    }
+    std::vector<Out_Byte> urgent;
+    for (std::uint8_t value : bytes) {
+        due += byte_ns_;
+        urgent.push_back({value, due});
+    }
+    waiting = output_.insert(waiting, urgent.begin(), urgent.end()) + urgent.size();
+    for (; waiting != output_.end(); ++waiting) {
+        due = std::max(due + byte_ns_, waiting->due_ns);
+        waiting->due_ns = due;
+    }
+    if (byte_ns_ != 0) {
+        tx_free_ns_ = std::max(tx_free_ns_, due);
     }
 }
 

@@ -39,6 +39,7 @@ private:
     void receive(std::int64_t now_ns);
     void handle(const Input_Scanner::Message &message, std::int64_t done_ns);
     void schedule(const std::vector<std::uint8_t> &bytes, std::int64_t start_ns);
+    void schedule_at_once(const std::vector<std::uint8_t> &bytes, std::int64_t start_ns);
     void send_due(std::int64_t now_ns);
     void on_open();
     void on_closed();
