@@ -26,10 +26,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
-#include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
@@ -39,12 +40,6 @@
 #include <chrono>
 #include <ctime>
 #include <iostream>
-
-namespace {
-QTextDecoder *New_Utf8_Decoder() {
-    return QTextCodec::codecForName("UTF-8")->makeDecoder();
-}
-} // namespace
 
 const QString MainWindow_Form::TEXT_FILTER = QStringLiteral("Text Files (*.txt)");
 const QString MainWindow_Form::SWEEP_CSV_FILTER = QStringLiteral("Sweep results (*.csv)");
@@ -58,8 +53,13 @@ MainWindow_Form::MainWindow_Form()
             nullptr, QStringLiteral("SaveTextFile"), QStringLiteral("/"),
             TEXT_FILTER + QStringLiteral(";;") + SWEEP_CSV_FILTER, selected_filter);
     })
-    , sweep_run(std::make_unique<Sweep_Run>(*adp_uart))
-    , uploader_decoder(New_Utf8_Decoder()) {
+    , confirm_stop_upload([this] {
+        return QMessageBox::question(
+                   this, windowTitle(),
+                   QStringLiteral("Firmware upload in progress. Stop it and quit?"),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    })
+    , sweep_run(std::make_unique<Sweep_Run>(*adp_uart)) {
     ui_main->setup_ui(this);
 
     logbox_paint_hold.setSingleShot(true);
@@ -67,20 +67,18 @@ MainWindow_Form::MainWindow_Form()
     connect(&logbox_paint_hold, &QTimer::timeout, this,
             [this] { ui_main->logbox_textedit->setUpdatesEnabled(true); });
 
-    process = new QProcess(this);
-    connect(process, &QProcess::errorOccurred, this, &MainWindow_Form::Display_Uploader_Output);
-    connect(process, &QProcess::readyReadStandardOutput, this,
-            &MainWindow_Form::Display_Uploader_Output);
-    connect(process, &QProcess::readyReadStandardError, this,
-            &MainWindow_Form::Display_Uploader_Output);
-    // Each run starts decoding afresh.
-    connect(process, &QProcess::started, this,
-            [this] { uploader_decoder.reset(New_Utf8_Decoder()); });
-    process->setProcessChannelMode(QProcess::MergedChannels);
+    flash_job = std::make_unique<Flash_Job>();
+    connect(flash_job.get(), &Flash_Job::log_line, this, &MainWindow_Form::Display_Uploader_Output);
+    connect(flash_job.get(), &Flash_Job::progress, this,
+            &MainWindow_Form::Display_Uploader_Progress);
+    connect(flash_job.get(), &Flash_Job::running_changed, this,
+            &MainWindow_Form::Show_Uploader_Running);
+    connect(flash_job.get(), &Flash_Job::finished, this, &MainWindow_Form::Uploader_Finished);
 
     ui_main->connect_button->_clicked(this, &MainWindow_Form::Show_Port_Window);
     ui_main->disconnect_button->_clicked(this, &MainWindow_Form::Disconnect_Device);
     ui_main->hex_button->_clicked(this, &MainWindow_Form::Show_Hex_Window);
+    ui_main->hex_stop_button->_clicked(flash_job.get(), &Flash_Job::Stop);
 
     // Only editing and stepping start a computation: values set by the
     // program never do.
@@ -129,6 +127,10 @@ MainWindow_Form::MainWindow_Form()
 }
 
 MainWindow_Form::~MainWindow_Form() {
+    // A running flashing program reports into this window: it is ended,
+    // waited for and cut off before any member it reports to goes.
+    disconnect(flash_job.get(), nullptr, this, nullptr);
+    flash_job.reset();
     // The worker uses the facade: it must be stopped before either goes.
     if (gui_thread.isRunning()) {
         Stop_Read_Data();
@@ -160,6 +162,8 @@ void MainWindow_Form::Show_Hex_Window() {
 }
 
 void MainWindow_Form::Start_Read_Data() {
+    // A flashing program must never share the open port.
+    ui_main->hex_button->_set_enabled(false);
     gui_w->Set_Pause(false);
     gui_thread.start();
 }
@@ -221,7 +225,7 @@ void MainWindow_Form::Disconnect_Device() {
         Logbox_Append(QStringLiteral("-- Successfully Disconnected to Device --"), Qt::darkGreen);
         ui_main->version_label->_set_text(QString::fromUtf8(UI_Header::VERSION_LABEL_TEXT));
         Enable_Inputs(false);
-        ui_main->hex_button->_set_enabled(true);
+        ui_main->hex_button->_set_enabled(!flash_job->Running());
         ui_main->export_button->_set_enabled(true);
         ui_main->verbose_button->_set_enabled(true);
         ui_main->clear_button->_set_enabled(true);
@@ -240,6 +244,13 @@ void MainWindow_Form::Auto_Disconnect() {
 }
 
 void MainWindow_Form::closeEvent(QCloseEvent *event) {
+    if (flash_job->Running()) {
+        if (!confirm_stop_upload()) {
+            event->ignore();
+            return;
+        }
+        flash_job->Stop_And_Wait();
+    }
     Close_Event(event);
 }
 
@@ -476,6 +487,7 @@ void MainWindow_Form::Logbox_Buttons_Hide(QEvent *) {
 
 void MainWindow_Form::Clear_Logbox() {
     ui_main->logbox_textedit->clear();
+    progress_block = -1;
 }
 
 void MainWindow_Form::Verbose_Logbox() {
@@ -512,19 +524,69 @@ void MainWindow_Form::Save_File() {
     out << ui_main->logbox_textedit->toPlainText();
 }
 
-void MainWindow_Form::Display_Uploader_Output() {
-    const QByteArray chunk = process->readAll();
-    const QString text = uploader_decoder->toUnicode(chunk);
-    if (uploader_decoder->hasFailure()) {
-        // A broken chunk is dropped; the next one is decoded afresh.
-        uploader_decoder.reset(New_Utf8_Decoder());
-        return;
+void MainWindow_Form::Display_Uploader_Output(const QString &text, Flash_Job::Role role) {
+    switch (role) {
+    case Flash_Job::Role::Command:
+    case Flash_Job::Role::Activity:
+        Logbox_Append(text, Qt::gray);
+        break;
+    case Flash_Job::Role::Output:
+        Logbox_Append(text, Qt::darkYellow);
+        break;
+    case Flash_Job::Role::Success:
+        Logbox_Append(text, Qt::darkGreen);
+        break;
+    case Flash_Job::Role::Failure:
+        Logbox_Append(text, Qt::red);
+        break;
     }
-    // A chunk that holds only the start of a character shows with the next one.
-    if (text.isEmpty() && !chunk.isEmpty()) {
-        return;
+}
+
+// One line per stage, redrawn as the stage advances; a stage that starts
+// again (the read that verifies) gets a line of its own.
+void MainWindow_Form::Display_Uploader_Progress(const QString &stage, int percent) {
+    constexpr int cells = 25;
+    const int filled = percent * cells / 100;
+    const QString text = QStringLiteral("%1 | %2%3 | %4%")
+                             .arg(stage, QString(filled, QLatin1Char('#')),
+                                  QString(cells - filled, QLatin1Char('.')))
+                             .arg(percent);
+    QTextDocument *doc = ui_main->logbox_textedit->document();
+    const QTextBlock block = doc->findBlockByNumber(progress_block);
+    if (progress_block < 0 || !block.isValid() || stage != progress_stage ||
+        percent < progress_percent) {
+        Logbox_Append(text, Qt::darkYellow);
+        progress_block = doc->blockCount() - 1;
+    } else {
+        QTextCharFormat format;
+        format.setForeground(QColor(Qt::darkYellow));
+        QTextCursor cursor(block);
+        cursor.beginEditBlock();
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(text, format);
+        cursor.endEditBlock();
+        Hold_Logbox_Painting();
     }
-    Logbox_Append(text, Qt::darkYellow);
+    progress_stage = stage;
+    progress_percent = percent;
+}
+
+// The flashing program owns the board's port while it runs: nothing may
+// open it, and a second upload cannot start.
+void MainWindow_Form::Show_Uploader_Running(bool running) {
+    ui_main->connect_button->_set_enabled(!running);
+    ui_main->hex_button->_set_enabled(!running && !gui_thread.isRunning());
+    ui_main->hex_button->setVisible(!running);
+    ui_main->hex_stop_button->setVisible(running);
+    if (running) {
+        progress_block = -1;
+    }
+}
+
+void MainWindow_Form::Uploader_Finished(Flash_Job::Outcome outcome) {
+    if (outcome == Flash_Job::Outcome::Finished) {
+        flashed_port = flash_job->Choices().port;
+    }
 }
 
 void MainWindow_Form::Display_UART_Read() {

@@ -1,14 +1,14 @@
 #pragma once
 
 // The main window: owns the device link's facade, the response worker and
-// its thread, and the process that runs the firmware uploader's program.
+// its thread, and the flash job that runs the firmware uploader's program.
 
 #include "APP/APP_Wrapper.h"
+#include "APP/Flash_Job.h"
 #include "APP/GUI_Lib/MainWIndow_Class.h"
 
 #include <QColor>
 #include <QPointer>
-#include <QProcess>
 #include <QString>
 #include <QThread>
 #include <QTimer>
@@ -21,7 +21,6 @@ class QCloseEvent;
 class QDate;
 class QTime;
 class QEvent;
-class QTextDecoder;
 class gui_worker;
 class HexUploaderWindow_Form;
 class PortWindow_Form;
@@ -36,7 +35,8 @@ public:
 
     std::unique_ptr<APP_Wrapper> adp_uart;
     std::unique_ptr<UI_MainWindow> ui_main;
-    QProcess *process = nullptr;
+    // Runs the firmware uploader's flashing program.
+    std::unique_ptr<Flash_Job> flash_job;
     bool auto_disconnect_flg = false;
 
     // Asks where to export the log; an empty answer cancels. Sets the chosen
@@ -45,6 +45,13 @@ public:
     std::function<QString(QString *selected_filter)> save_file_name;
     static const QString TEXT_FILTER;
     static const QString SWEEP_CSV_FILTER;
+    // Asks whether to stop a running firmware upload and quit; replaceable
+    // like the save dialog.
+    std::function<bool()> confirm_stop_upload;
+
+    // The port of the last upload that finished well, offered first when
+    // connecting; empty when none.
+    const QString &Flashed_Port() const { return flashed_port; }
 
     void Start_Read_Data();
     void Send_Version_Cmd(int version_cmd);
@@ -93,7 +100,10 @@ private:
     void Clear_Logbox();
     void Verbose_Logbox();
     void Save_File();
-    void Display_Uploader_Output();
+    void Display_Uploader_Output(const QString &text, Flash_Job::Role role);
+    void Display_Uploader_Progress(const QString &stage, int percent);
+    void Show_Uploader_Running(bool running);
+    void Uploader_Finished(Flash_Job::Outcome outcome);
     void Display_UART_Read();
 
     void Set_Logbox_Buttons_Visible(bool visible);
@@ -111,6 +121,10 @@ private:
     // While it runs, the log box is not repainted: a sweep appends hundreds of
     // lines a second, and painting each one would pace the sweep.
     QTimer logbox_paint_hold;
-    // Keeps a character that the flashing program's output cut in two.
-    std::unique_ptr<QTextDecoder> uploader_decoder;
+    // The log line that shows the flashing program's progress bar of one
+    // stage, updated in place; -1 when none is shown.
+    int progress_block = -1;
+    QString progress_stage;
+    int progress_percent = 0;
+    QString flashed_port;
 };

@@ -3,7 +3,9 @@
 // arguments, and avrdude against the board simulator.
 
 #include "APP/HexUploaderWindow_Form.h"
+#include "Hex_Records.h"
 #include "MainWindow_Form.h"
+#include "tst_main_window_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +20,14 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +35,7 @@ const QColor DARK_YELLOW(128, 128, 0);
 const QColor GRAY(160, 160, 164);
 const QString EXTRA_PORTS = QStringLiteral("KOLVANE_EXTRA_PORTS");
 const QString HOLD = QStringLiteral("KOLVANE_FAKE_FLASH_HOLD");
+const QString EXIT_CODE = QStringLiteral("KOLVANE_FAKE_FLASH_EXIT");
 
 enum Target { ATMEGA = 0, MERROW = 1 };
 
@@ -75,27 +85,6 @@ QStringList Printed_Arguments(const QString &output) {
     return arguments;
 }
 
-// Intel HEX records of 16 data bytes from address 0, then the end record.
-QByteArray Intel_Hex(const QByteArray &data) {
-    QByteArray hex;
-    for (int address = 0; address < data.size(); address += 16) {
-        const QByteArray chunk = data.mid(address, 16);
-        QByteArray record;
-        record.append(char(chunk.size()));
-        record.append(char(address >> 8));
-        record.append(char(address & 0xFF));
-        record.append(char(0));
-        record.append(chunk);
-        quint8 sum = 0;
-        for (char byte : record) {
-            sum += quint8(byte);
-        }
-        record.append(char(quint8(-sum)));
-        hex += ':' + record.toHex().toUpper() + '\n';
-    }
-    return hex + ":00000001FF\n";
-}
-
 bool Names_File(const QString &path) {
     return QFileInfo(path).isFile();
 }
@@ -128,10 +117,26 @@ private slots:
     void load_starts_the_flashing_program_data();
     void load_starts_the_flashing_program();
     void load_while_the_program_runs_starts_nothing();
+    void every_ending_gets_a_verdict_data();
+    void every_ending_gets_a_verdict();
+    void hex_file_is_checked_at_load_data();
+    void hex_file_is_checked_at_load();
+    void stored_program_must_have_the_chooser_name_data();
+    void stored_program_must_have_the_chooser_name();
+    void flashing_disables_connect_and_upload();
+    void open_port_disables_upload_before_the_version();
+    void closing_while_flashing_asks_first_data();
+    void closing_while_flashing_asks_first();
+    void destroying_the_window_while_flashing_ends_the_program();
+    void simulator_answers_the_bootloader_before_a_delayed_frame();
     void avrdude_flashes_the_board_simulator();
 
 private:
     HexUploaderWindow_Form *Open_Window();
+    // Opens the uploader with the stand-in as the MerrowX program and the
+    // given hex file, and presses Load.
+    void Load_With_Stand_In(const QString &hex);
+    QString Simulator() const;
     QString Make_File(const QString &relative, const QByteArray &content = QByteArray());
     QString Tool(const QString &name);
     QTextEdit *Log() const;
@@ -162,15 +167,16 @@ void tst_Uploader::init() {
     QFile::remove(QStringLiteral("Kolvane.hex"));
     qputenv(qPrintable(EXTRA_PORTS), (port_a + ':' + port_b).toLocal8Bit());
     qunsetenv(qPrintable(HOLD));
+    qunsetenv(qPrintable(EXIT_CODE));
     dialogs = Scripted_Dialogs();
     main_window = std::make_unique<MainWindow_Form>();
     main_window->show();
 }
 
 void tst_Uploader::cleanup() {
-    QProcess *process = main_window->process;
-    process->closeWriteChannel();
-    QTRY_COMPARE_WITH_TIMEOUT(process->state(), QProcess::NotRunning, 20000);
+    if (main_window) {
+        main_window->flash_job->Stop_And_Wait();
+    }
     main_window.reset();
 }
 
@@ -194,8 +200,12 @@ HexUploaderWindow_Form *tst_Uploader::Open_Window() {
     return opened;
 }
 
-QString tst_Uploader::Make_File(const QString &relative, const QByteArray &content) {
+// A hex file without given content holds a small valid image.
+QString tst_Uploader::Make_File(const QString &relative, const QByteArray &given) {
     const QString path = files.filePath(relative);
+    const QByteArray content = given.isEmpty() && relative.endsWith(QLatin1String(".hex"))
+                                   ? hex_records::Image(QByteArray(40, '\x33'))
+                                   : given;
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) {
@@ -206,7 +216,12 @@ QString tst_Uploader::Make_File(const QString &relative, const QByteArray &conte
 
 // A copy of the stand-in flashing program under the given name.
 QString tst_Uploader::Tool(const QString &name) {
-    const QString source = QFINDTESTDATA("support/fake_wfsfp.sh");
+    // The compiler may have been handed a relative source path, which no
+    // longer leads anywhere once the test has changed its working folder.
+    const QString from_source =
+        QDir(qEnvironmentVariable("KOLVANE_SOURCE_DIR")).filePath("tests/support/fake_wfsfp.sh");
+    const QString source =
+        QFileInfo::exists(from_source) ? from_source : QFINDTESTDATA("support/fake_wfsfp.sh");
     const QString path = files.filePath(QStringLiteral("flash tools/") + name);
     QDir().mkpath(QFileInfo(path).path());
     if (!QFileInfo::exists(path) &&
@@ -692,11 +707,11 @@ void tst_Uploader::load_starts_the_flashing_program() {
     QTest::mouseClick(ui.load_button, Qt::LeftButton);
 
     QVERIFY(!w->isVisible());
-    QProcess *process = main_window->process;
-    QCOMPARE(process->program(), program);
-    QCOMPARE(process->arguments(), arguments);
-    QTRY_COMPARE_WITH_TIMEOUT(process->state(), QProcess::NotRunning, 20000);
-    QCOMPARE(process->exitCode(), 0);
+    const QProcess &process = main_window->flash_job->Process();
+    QCOMPARE(process.program(), program);
+    QCOMPARE(process.arguments(), arguments);
+    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(process.exitCode(), 0);
     QVERIFY(Log_Text_In(Log(), GRAY).contains(QStringLiteral("Loading Hex File...")));
     QTRY_COMPARE(Printed_Arguments(Log_Text_In(Log(), DARK_YELLOW)), arguments);
 }
@@ -706,26 +721,294 @@ void tst_Uploader::load_while_the_program_runs_starts_nothing() {
     const QString wfsfp = Tool(Flash_Tools::MERROW_NAME);
     const QString first_hex = Make_File(QStringLiteral("first.hex"));
     Store({{"target", "MerrowX"}, {"merrow_cli", wfsfp}, {"hex_file", first_hex}});
-    QProcess *process = main_window->process;
+    const QProcess &process = main_window->flash_job->Process();
 
     HexUploaderWindow_Form *first = Open_Window();
     QVERIFY(first != nullptr);
     first->ui_hex->load_button->click();
-    QTRY_COMPARE(process->state(), QProcess::Running);
+    QTRY_COMPARE(process.state(), QProcess::Running);
 
-    HexUploaderWindow_Form *second = Open_Window();
-    QVERIFY(second != nullptr);
+    // The upload button is disabled now; a window made directly still loads.
+    QVERIFY(Open_Window() == nullptr);
+    auto *second = new HexUploaderWindow_Form(qApp, main_window.get());
+    second->setAttribute(Qt::WA_DeleteOnClose);
+    dialogs.Attach(second);
+    second->show();
     dialogs.answers = QStringList{Make_File(QStringLiteral("second.hex"))};
     second->ui_hex->hex_button->click();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("still runs; nothing started"));
+    QPointer<HexUploaderWindow_Form> watched(second);
     second->ui_hex->load_button->click();
 
-    QVERIFY(!second->isVisible());
+    QTRY_VERIFY(watched.isNull() || !watched->isVisible());
     QCOMPARE(Log_Text_In(Log(), GRAY).count(QStringLiteral("Loading Hex File...")), 2);
-    QCOMPARE(process->arguments().constLast(), first_hex);
-    process->closeWriteChannel();
-    QTRY_COMPARE_WITH_TIMEOUT(process->state(), QProcess::NotRunning, 20000);
-    QCOMPARE(Printed_Arguments(Log_Text_In(Log(), DARK_YELLOW)).constLast(), first_hex);
+    QVERIFY(Log_Text_In(Log(), Qt::red)
+                .contains(QStringLiteral("Firmware upload already in progress: nothing started.")));
+    QCOMPARE(process.arguments().constLast(), first_hex);
+    QTRY_COMPARE(Printed_Arguments(Log_Text_In(Log(), DARK_YELLOW)).constLast(), first_hex);
+}
+
+void tst_Uploader::Load_With_Stand_In(const QString &hex) {
+    Store(
+        {{"target", "MerrowX"}, {"merrow_cli", Tool(Flash_Tools::MERROW_NAME)}, {"hex_file", hex}});
+    HexUploaderWindow_Form *w = Open_Window();
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->ui_hex->hex_line_edit->text(), hex);
+    w->ui_hex->load_button->click();
+}
+
+QString tst_Uploader::Simulator() const {
+    return QDir(qEnvironmentVariable("KOLVANE_BUILD_DIR",
+                                     QCoreApplication::applicationDirPath() + "/.."))
+        .filePath(QStringLiteral("kolvane-board-sim"));
+}
+
+// Every way a run can end leaves one verdict line in the log.
+void tst_Uploader::every_ending_gets_a_verdict_data() {
+    QTest::addColumn<QString>("program"); // empty: the stand-in
+    QTest::addColumn<QByteArray>("exit_code");
+    QTest::addColumn<QString>("verdict"); // %1: the program; a prefix when it ends in ':' or '('
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("exit code 0") << QString() << QByteArray("0")
+                                 << QStringLiteral("Firmware upload finished (")
+                                 << QColor(Qt::darkGreen);
+    QTest::newRow("exit code 2") << QString() << QByteArray("2")
+                                 << QStringLiteral("Firmware upload failed: %1 exited with code 2.")
+                                 << QColor(Qt::red);
+    QTest::newRow("program gone") << QStringLiteral("gone/wfsfp") << QByteArray("0")
+                                  << QStringLiteral("Firmware upload failed: %1 could not be "
+                                                    "started:")
+                                  << QColor(Qt::red);
+}
+
+void tst_Uploader::every_ending_gets_a_verdict() {
+    QFETCH(QString, program);
+    QFETCH(QByteArray, exit_code);
+    QFETCH(QString, verdict);
+    QFETCH(QColor, colour);
+    qputenv(qPrintable(EXIT_CODE), exit_code);
+    QString tool = Tool(Flash_Tools::MERROW_NAME);
+    if (!program.isEmpty()) {
+        // Chosen while it existed, gone by the time Load runs.
+        tool = Make_File(program);
+    }
+    Store({{"target", "MerrowX"}, {"merrow_cli", tool}, {"hex_file", Make_File("v.hex")}});
+    HexUploaderWindow_Form *w = Open_Window();
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->ui_hex->cli_line_edit->text(), tool);
+    if (!program.isEmpty()) {
+        QVERIFY(QFile::remove(tool));
+    }
+    w->ui_hex->load_button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!main_window->flash_job->Running(), 20000);
+
+    const QList<fixture::Log_Line> lines = fixture::Log_Lines(*main_window);
+    const fixture::Log_Line last = lines.constLast();
+    const QString expected = verdict.contains("%1") ? verdict.arg(tool) : verdict;
+    QVERIFY2(expected.endsWith('.') ? last.text == expected
+                                    : last.text.startsWith(expected) && last.text.endsWith('.'),
+             qPrintable(last.text));
+    QCOMPARE(last.colour, colour);
+    // No empty paragraph stands for output that never came.
+    for (const fixture::Log_Line &line : lines) {
+        QVERIFY(!line.text.trimmed().isEmpty());
+    }
+}
+
+void tst_Uploader::hex_file_is_checked_at_load_data() {
+    QTest::addColumn<QByteArray>("content"); // empty: removed after it was chosen
+    QTest::addColumn<QString>("fault");
+    const QByteArray data(16, '\x21');
+    const QByteArray corrupt = hex_records::Record(0, 0, data) + hex_records::Record(6, 16, data) +
+                               hex_records::End_Record();
+    QTest::newRow("corrupt") << corrupt << QStringLiteral("line 2: unknown record type 0x06.");
+    QTest::newRow("vanished") << QByteArray() << QStringLiteral("cannot be read: ");
+}
+
+void tst_Uploader::hex_file_is_checked_at_load() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, fault);
+    const QString hex =
+        Make_File(QStringLiteral("checked/fw.hex"), content.isEmpty() ? QByteArray() : content);
+    Store(
+        {{"target", "MerrowX"}, {"merrow_cli", Tool(Flash_Tools::MERROW_NAME)}, {"hex_file", hex}});
+    HexUploaderWindow_Form *w = Open_Window();
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->ui_hex->hex_line_edit->text(), hex);
+    if (content.isEmpty()) {
+        QVERIFY(QFile::remove(hex));
+    }
+    w->ui_hex->load_button->click();
+
+    const fixture::Log_Line last = fixture::Log_Lines(*main_window).constLast();
+    QVERIFY2(
+        last.text.startsWith(QStringLiteral("Firmware upload not started: %1 %2").arg(hex, fault)),
+        qPrintable(last.text));
+    QCOMPARE(last.colour, QColor(Qt::red));
+    QVERIFY(main_window->flash_job->Process().program().isEmpty());
+    QVERIFY(!main_window->flash_job->Running());
+    QVERIFY(main_window->ui_main->hex_button->isEnabled());
+}
+
+// A settings file edited by hand cannot make Load run some other program.
+void tst_Uploader::stored_program_must_have_the_chooser_name_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("avrdude slot") << "arduino_cli"
+                                  << "evil/run-anything"
+                                  << "ATmega328P";
+    QTest::newRow("avrdude in capitals") << "arduino_cli"
+                                         << "evil/AVRDUDE"
+                                         << "ATmega328P";
+    QTest::newRow("configuration") << "arduino_conf"
+                                   << "evil/other.conf"
+                                   << "ATmega328P";
+    QTest::newRow("MerrowX slot") << "merrow_cli"
+                                  << "evil/sh"
+                                  << "MerrowX";
+}
+
+void tst_Uploader::stored_program_must_have_the_chooser_name() {
+    QFETCH(QString, key);
+    QFETCH(QString, file);
+    QFETCH(QString, target);
+    const QString path = Make_File(file);
+    Store({{"target", target}, {key, path}, {"hex_file", Make_File("n.hex")}});
+    HexUploaderWindow_Form *w = Open_Window();
+    QVERIFY(w != nullptr);
+    const UI_HexUploaderWindow &ui = *w->ui_hex;
+    QVERIFY(ui.cli_line_edit->text() != path);
+    QVERIFY(ui.conf_line_edit->text() != path);
+    QCOMPARE(QSettings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane")).value(key).toString(),
+             QString());
+}
+
+void tst_Uploader::flashing_disables_connect_and_upload() {
+    qputenv(qPrintable(HOLD), "1");
+    const UI_MainWindow &ui = *main_window->ui_main;
+    QVERIFY(ui.connect_button->isEnabled() && ui.hex_button->isEnabled());
+    Load_With_Stand_In(Make_File(QStringLiteral("held.hex")));
+    QTRY_COMPARE(main_window->flash_job->Process().state(), QProcess::Running);
+
+    QVERIFY(!ui.connect_button->isEnabled());
+    QVERIFY(!ui.hex_button->isEnabled());
+    QVERIFY(ui.hex_stop_button->isVisible() && ui.hex_stop_button->isEnabled());
+    // The plug opens no port window while the program has the port.
+    QTest::mouseClick(ui.connect_button, Qt::LeftButton);
+    QVERIFY(fixture::Find_Port_Window() == nullptr);
+
+    QTest::mouseClick(ui.hex_stop_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!main_window->flash_job->Running(), 20000);
+    const fixture::Log_Line last = fixture::Log_Lines(*main_window).constLast();
+    QCOMPARE(last.text, QStringLiteral("Firmware upload stopped: %1 was stopped by the user.")
+                            .arg(Tool(Flash_Tools::MERROW_NAME)));
+    QCOMPARE(last.colour, QColor(Qt::red));
+    QVERIFY(ui.connect_button->isEnabled());
+    QVERIFY(ui.hex_button->isEnabled() && ui.hex_button->isVisible());
+    QVERIFY(!ui.hex_stop_button->isVisible());
+}
+
+// A board that never answers the version handshake still has its port open.
+void tst_Uploader::open_port_disables_upload_before_the_version() {
+    fixture::No_Settle_Time();
+    FakeBoard board;
+    QVERIFY(board.isValid());
+    board.setAutoAnswer(false);
+    PortWindow_Form *ports = fixture::Port_Window_With(*main_window, board.portPath());
+    QVERIFY(ports != nullptr);
+    QTest::mouseClick(ports->ui_port->connect_button, Qt::LeftButton);
+    QVERIFY(board.waitForFrames(1, 10000));
+
+    QVERIFY(!main_window->ui_main->hex_button->isEnabled());
+    QVERIFY(Open_Window() == nullptr);
+}
+
+void tst_Uploader::closing_while_flashing_asks_first_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("no: nothing changes") << false;
+    QTest::newRow("yes: stopped, then closed") << true;
+}
+
+void tst_Uploader::closing_while_flashing_asks_first() {
+    QFETCH(bool, stop);
+    qputenv(qPrintable(HOLD), "1");
+    QStringList asked;
+    main_window->confirm_stop_upload = [&asked, stop] {
+        asked << QStringLiteral("asked");
+        return stop;
+    };
+    Load_With_Stand_In(Make_File(QStringLiteral("held.hex")));
+    QTRY_COMPARE(main_window->flash_job->Process().state(), QProcess::Running);
+    const int lines_before = fixture::Log_Lines(*main_window).size();
+
+    QVERIFY(main_window->close() == stop);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(main_window->isVisible(), !stop);
+    QCOMPARE(main_window->flash_job->Running(), !stop);
+    const QList<fixture::Log_Line> lines = fixture::Log_Lines(*main_window);
+    if (stop) {
+        QCOMPARE(main_window->flash_job->Process().state(), QProcess::NotRunning);
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const fixture::Log_Line &line) {
+            return line.text.endsWith(QStringLiteral("was stopped by the user.")) &&
+                   line.colour == QColor(Qt::red);
+        }));
+    } else {
+        QCOMPARE(lines.size(), lines_before);
+        QCOMPARE(main_window->flash_job->Process().state(), QProcess::Running);
+    }
+    if (!stop) {
+        // With nothing running, closing asks nothing.
+        main_window->flash_job->Stop_And_Wait();
+        QVERIFY(main_window->close());
+        QCOMPARE(asked.size(), 1);
+    }
+}
+
+// The window goes while its flashing program still runs and prints: the
+// program is ended and nothing it says reaches the destroyed window.
+void tst_Uploader::destroying_the_window_while_flashing_ends_the_program() {
+    qputenv(qPrintable(HOLD), "1");
+    Load_With_Stand_In(Make_File(QStringLiteral("held.hex")));
+    QTRY_COMPARE(main_window->flash_job->Process().state(), QProcess::Running);
+    QTRY_VERIFY(!Printed_Arguments(Log_Text_In(Log(), DARK_YELLOW)).isEmpty());
+    const qint64 pid = main_window->flash_job->Process().processId();
+    QVERIFY(pid > 0);
+
+    main_window.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+}
+
+// The simulator's bootloader does not wait behind a delayed frame answer.
+void tst_Uploader::simulator_answers_the_bootloader_before_a_delayed_frame() {
+    QProcess board;
+    board.start(Simulator(), {"--delay-ms", "3000"});
+    QTRY_VERIFY_WITH_TIMEOUT(board.canReadLine(), 10000);
+    const QByteArray pty = board.readLine().trimmed();
+    const int fd = ::open(pty.constData(), O_RDWR | O_NOCTTY);
+    QVERIFY2(fd >= 0, pty.constData());
+    termios raw{};
+    QVERIFY(tcgetattr(fd, &raw) == 0);
+    cfmakeraw(&raw);
+    QVERIFY(tcsetattr(fd, TCSANOW, &raw) == 0);
+
+    // Version request (80), then STK_GET_SYNC at once.
+    const QByteArray request = FakeBoard::frame(80, 0, 0) + QByteArray::fromHex("3020");
+    QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
+    QByteArray answer;
+    while (answer.size() < 12) {
+        pollfd readable{fd, POLLIN, 0};
+        QVERIFY2(::poll(&readable, 1, 30000) == 1, answer.toHex().constData());
+        char bytes[32];
+        const ssize_t count = ::read(fd, bytes, sizeof bytes);
+        QVERIFY(count > 0);
+        answer.append(bytes, int(count));
+    }
+    ::close(fd);
+    board.terminate();
+    QVERIFY(board.waitForFinished(10000));
+    QCOMPARE(answer.left(2).toHex(), QByteArray("1410"));
+    QCOMPARE(quint8(answer[2 + 2]), quint8(81));
 }
 
 // avrdude speaks STK500v1 to the board simulator on a pseudo-terminal; the
@@ -760,7 +1043,8 @@ void tst_Uploader::avrdude_flashes_the_board_simulator() {
     for (char &byte : firmware) {
         byte = char(random.bounded(256));
     }
-    const QString hex = Make_File(QStringLiteral("release 1/relay fw.hex"), Intel_Hex(firmware));
+    const QString hex =
+        Make_File(QStringLiteral("release 1/relay fw.hex"), hex_records::Image(firmware));
 
     HexUploaderWindow_Form *w = Open_Window();
     QVERIFY(w != nullptr);
@@ -775,11 +1059,42 @@ void tst_Uploader::avrdude_flashes_the_board_simulator() {
     QTest::mouseClick(ui.load_button, Qt::LeftButton);
     QVERIFY(!w->isVisible());
     // A program that fails to start never finishes: wait for it not to run.
-    QTRY_COMPARE_WITH_TIMEOUT(main_window->process->state(), QProcess::NotRunning, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(main_window->flash_job->Process().state(), QProcess::NotRunning,
+                              120000);
     const QString output = Log_Text_In(Log(), DARK_YELLOW);
-    QVERIFY2(main_window->process->exitCode() == 0, qPrintable(output));
+    QVERIFY2(main_window->flash_job->Process().exitCode() == 0, qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("%1 bytes of flash verified").arg(firmware.size())),
              qPrintable(output));
+
+    // One line per stage, drawn in place; avrdude's summary stays in the log.
+    const QList<fixture::Log_Line> lines = fixture::Log_Lines(*main_window);
+    QStringList bars;
+    for (const fixture::Log_Line &line : lines) {
+        QVERIFY2(!QRegularExpression("^#+$").match(line.text).hasMatch(), qPrintable(line.text));
+        if (QRegularExpression("^\\w+ \\| ").match(line.text).hasMatch()) {
+            QCOMPARE(line.colour, DARK_YELLOW);
+            bars << line.text;
+        }
+    }
+    QVERIFY2(bars.size() >= 2, qPrintable(bars.join('\n')));
+    QCOMPARE(bars.filter(QRegularExpression("^Writing \\| #+ \\| 100%$")).size(), 1);
+    QCOMPARE(bars.filter(QRegularExpression("^Writing")).size(), 1);
+    QVERIFY(!bars.filter(QRegularExpression("^Reading \\| #+ \\| 100%$")).isEmpty());
+    const fixture::Log_Line last = lines.constLast();
+    QVERIFY2(QRegularExpression("^Firmware upload finished \\(\\d+\\.\\d s\\)\\.$")
+                 .match(last.text)
+                 .hasMatch(),
+             qPrintable(last.text));
+    QCOMPARE(last.colour, QColor(Qt::darkGreen));
+    // The command was shown in gray before the program ran.
+    QVERIFY(Log_Text_In(Log(), GRAY).contains(avrdude + " -C " + avrdude_conf));
+
+    // The board just flashed is offered first for reading its version.
+    PortWindow_Form *ports = fixture::Open_Port_Window(*main_window);
+    QVERIFY(ports != nullptr);
+    QCOMPARE(ports->ui_port->port_combobox->currentText(), pty);
+    QCOMPARE(ports->ui_port->port_combobox->currentIndex(), 0);
+    ports->close();
 
     board.terminate();
     QVERIFY(board.waitForFinished(10000));

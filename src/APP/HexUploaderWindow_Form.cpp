@@ -1,6 +1,7 @@
 #include "APP/HexUploaderWindow_Form.h"
 
 #include "APP/APP_Wrapper.h"
+#include "APP/Flash_Job.h"
 #include "MainWindow_Form.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 
 namespace {
 
@@ -101,11 +101,21 @@ bool HexUploaderWindow_Form::Atmega_Chosen() const {
 }
 
 // A path whose file has gone is forgotten, so that it is neither shown nor
-// handed to the flashing program.
+// handed to the flashing program. Programs and configuration are held to the
+// choosers' name rule too: an edited settings file must not make Load run
+// just any program.
 void HexUploaderWindow_Form::Check_Stored_Paths() {
-    for (const QString &key : {KEY_ARDUINO_CLI, KEY_ARDUINO_CONF, KEY_MERROW_CLI, KEY_HEX_FILE}) {
+    const QList<QPair<QString, QString>> rules = {
+        {KEY_ARDUINO_CLI, Flash_Tools::AVRDUDE_NAME},
+        {KEY_ARDUINO_CONF, QStringLiteral("avrdude.conf")},
+        {KEY_MERROW_CLI, Flash_Tools::MERROW_NAME},
+        {KEY_HEX_FILE, QString()},
+    };
+    for (const auto &[key, accepted_name] : rules) {
         const QString path = Stored(key);
-        if (!settings.contains(key) || (!path.isEmpty() && !Names_File(path))) {
+        const bool named_right =
+            accepted_name.isEmpty() || QFileInfo(path).fileName() == accepted_name;
+        if (!settings.contains(key) || (!path.isEmpty() && (!Names_File(path) || !named_right))) {
             settings.setValue(key, QString());
         }
     }
@@ -223,8 +233,8 @@ void HexUploaderWindow_Form::Select_Hex_File() {
 
 void HexUploaderWindow_Form::Load_Hex() {
     setCursor(Qt::WaitCursor);
-    if (mw_form_ == nullptr || mw_form_->process == nullptr) {
-        qWarning() << "Load_Hex: no process object to run the flashing program on";
+    if (mw_form_ == nullptr || !mw_form_->flash_job) {
+        qWarning() << "Load_Hex: no flash job to run the flashing program on";
         unsetCursor();
         return;
     }
@@ -242,34 +252,27 @@ void HexUploaderWindow_Form::Load_Hex() {
     close();
 }
 
+// The job checks the hex file as it is now, shows the command and runs the
+// program; a busy job, a bad file or a failed start each end in a log line.
 void HexUploaderWindow_Form::Arduino_Uploader() {
-    Start_Flash_Program(
-        {QStringLiteral("-C"), ui_hex->conf_line_edit->text(), QStringLiteral("-p"),
-         QStringLiteral("atmega328p"), QStringLiteral("-c"), QStringLiteral("arduino"),
-         QStringLiteral("-P"), ui_hex->port_combobox->currentText(), QStringLiteral("-b"),
-         ui_hex->baud_rate_combobox->currentText(), QStringLiteral("-D"),
-         QStringLiteral("-Uflash:w:") + ui_hex->hex_line_edit->text() + QStringLiteral(":i")});
+    Start_Flash_Program(Flash_Choices::Target::ATmega328P);
 }
 
 void HexUploaderWindow_Form::MERROW_Uploader() {
-    Start_Flash_Program({QStringLiteral("-a"), QStringLiteral("-b"),
-                         ui_hex->baud_rate_combobox->currentText(), QStringLiteral("-p"),
-                         ui_hex->port_combobox->currentText(), QStringLiteral("-t"),
-                         QStringLiteral("MerrowX"), QStringLiteral("-x"), QStringLiteral("program"),
-                         ui_hex->hex_line_edit->text()});
+    Start_Flash_Program(Flash_Choices::Target::MerrowX);
 }
 
-// The path goes to the launcher as the program itself and each argument as
-// one element, so blanks and quotes in them reach the program unchanged.
-// The program's output and any failure to start reach the log through the
-// main window's process object.
-void HexUploaderWindow_Form::Start_Flash_Program(const QStringList &arguments) {
-    QProcess *process = mw_form_->process;
-    if (process->state() != QProcess::NotRunning) {
-        qWarning() << "Load_Hex: the previous flashing program still runs; nothing started";
-        return;
+void HexUploaderWindow_Form::Start_Flash_Program(Flash_Choices::Target target) {
+    Flash_Choices choices;
+    choices.target = target;
+    choices.program = ui_hex->cli_line_edit->text();
+    if (target == Flash_Choices::Target::ATmega328P) {
+        choices.config = ui_hex->conf_line_edit->text();
     }
-    process->start(ui_hex->cli_line_edit->text(), arguments);
+    choices.port = ui_hex->port_combobox->currentText();
+    choices.baud_rate = ui_hex->baud_rate_combobox->currentText();
+    choices.hex_file = ui_hex->hex_line_edit->text();
+    mw_form_->flash_job->Start(choices);
 }
 
 void HexUploaderWindow_Form::Close_Event(QCloseEvent *event) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The firmware uploader: picks a flashing program, its configuration and an
-// Intel HEX file, remembers them between runs and starts the program on the
-// main window's process object.
+// Intel HEX file, remembers them between runs and hands them to the main
+// window's flash job.
 
+#include "APP/Flash_Job.h"
 #include "APP/GUI_Lib/Widget_Class.h"
 #include "APP/HexUploaderWindow_Designer.h"
 
@@ -55,7 +56,7 @@ private:
     void Fill_From_Placeholders();
     void Choose_File(LineEditClass *field, const QString &title, const QString &filter,
                      const QString &accepted_name, const QString &error_text);
-    void Start_Flash_Program(const QStringList &arguments);
+    void Start_Flash_Program(Flash_Choices::Target target);
     bool Atmega_Chosen() const;
     QString Stored(const QString &key) const;
 

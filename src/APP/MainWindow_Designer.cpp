@@ -125,6 +125,9 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
     v_line_4 = New_Separator(VLINE4_NAME, VLINE4_X, VLINE_Y, VLINE_HEIGHT);
     hex_button = New_Title_Button(HEX_BUTTON_NAME, HEX_BUTTON_X, HEX_BUTTON_STYLE, load_icon,
                                   HEX_BUTTON_TOOLTIP);
+    hex_stop_button = New_Title_Button(HEX_STOP_BUTTON_NAME, HEX_BUTTON_X, SWEEP_BUTTON_STOP_STYLE,
+                                       load_icon, HEX_STOP_BUTTON_TOOLTIP);
+    hex_stop_button->_set_visible(false);
     hex_label = New_Header(HEX_LABEL_NAME, HEX_LABEL_X, CONTROL_HEADER_WIDTH, HEX_LABEL_TEXT);
     v_line_3 = New_Separator(VLINE3_NAME, VLINE3_X, VLINE_Y + 5, VLINE_HEIGHT - 5);
 

@@ -73,6 +73,8 @@ public:
     SpinBoxClass *ppc_in_spinbox = nullptr;
     FrameClass *v_line_4 = nullptr;
     ButtonClass *hex_button = nullptr;
+    // In the upload button's place while the flashing program runs.
+    ButtonClass *hex_stop_button = nullptr;
     LabelClass *hex_label = nullptr;
     FrameClass *v_line_3 = nullptr;
 

@@ -16,6 +16,10 @@ PortWindow_Form::PortWindow_Form(QApplication *app, MainWindow_Form *mw_form)
     connect(ui_port->port_combobox, &ComboBoxClass::popupAboutToBeShown, this,
             &PortWindow_Form::Port_Auto_Detect);
     ui_port->connect_button->_clicked(this, &PortWindow_Form::Connect_Device);
+    // After a good firmware upload the board just flashed is one click away.
+    if (!mw_form_->Flashed_Port().isEmpty()) {
+        Port_Auto_Detect();
+    }
 }
 
 PortWindow_Form::~PortWindow_Form() = default;
@@ -30,6 +34,17 @@ void PortWindow_Form::Port_Auto_Detect() {
     for (const Port_Descriptor &port : ports) {
         list->addItem(port.device);
         list->setItemData(list->count() - 1, port.description, Qt::ToolTipRole);
+    }
+    const int flashed =
+        list->findText(mw_form_->Flashed_Port(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (flashed > 0) {
+        const QString tip = list->itemData(flashed, Qt::ToolTipRole).toString();
+        list->removeItem(flashed);
+        list->insertItem(0, mw_form_->Flashed_Port());
+        list->setItemData(0, tip, Qt::ToolTipRole);
+    }
+    if (flashed >= 0) {
+        list->setCurrentIndex(0);
     }
 }
 
