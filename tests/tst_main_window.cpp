@@ -7,8 +7,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <cstdio>
-#include <iostream>
 #include <string>
 
 using namespace fixture;
@@ -20,26 +18,15 @@ const QColor GRAY(160, 160, 164);
 const QColor BLACK(0, 0, 0);
 const QColor DARK_YELLOW(128, 128, 0);
 
-// Child mode: writes "é" cut in two, the halves in separate writes, with a
-// read of stdin in between so that the parent gets them as two chunks.
-constexpr char SPLIT_UTF8_FLAG[] = "--split-utf8";
-int Split_Utf8_Child() {
-    std::fputs("caf\xC3", stdout);
-    std::fflush(stdout);
-    std::string line;
-    std::getline(std::cin, line);
-    std::fputs("\xA9 done", stdout);
-    std::fflush(stdout);
-    return 0;
-}
 QList<QWidget *> Inputs(UI_MainWindow &ui) {
     return {ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox, ui.sweep_button,
             ui.clear_button,    ui.verbose_button,  ui.export_button};
 }
 
 // Disconnected and awaiting the version look alike: the seven inputs off but
-// the three log tools on, the upload button on, connect offered.
-void Check_Disconnected_Look(UI_MainWindow &ui) {
+// the three log tools on, connect offered; the upload button is on only while
+// no port is open, since a flashing program must not share the board's port.
+void Check_Disconnected_Look(UI_MainWindow &ui, bool port_open = false) {
     QCOMPARE(ui.version_label->text(), QString("No Device Connected"));
     QVERIFY(ui.connect_button->isVisible());
     QVERIFY(!ui.disconnect_button->isVisible());
@@ -49,7 +36,7 @@ void Check_Disconnected_Look(UI_MainWindow &ui) {
     for (QWidget *tool : Inputs(ui).mid(4)) {
         QVERIFY(tool->isEnabled());
     }
-    QVERIFY(ui.hex_button->isEnabled());
+    QCOMPARE(ui.hex_button->isEnabled(), !port_open);
 }
 } // namespace
 
@@ -70,7 +57,6 @@ private slots:
     void export_log_data();
     void export_log();
     void hover_shows_and_hides_log_tools();
-    void uploader_output_character_cut_between_chunks();
 };
 
 void tst_main_window::initTestCase() {
@@ -180,7 +166,7 @@ void tst_main_window::silent_board_leaves_window_awaiting_version() {
     QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
     QVERIFY(board.waitForFrames(1, 2000));
 
-    Check_Disconnected_Look(*mw.ui_main);
+    Check_Disconnected_Look(*mw.ui_main, true);
     QCOMPARE(mw.ui_main->logbox_textedit->toPlainText(), QString());
 
     // Closing disconnects the port that is open although no version came.
@@ -373,30 +359,7 @@ void tst_main_window::hover_shows_and_hides_log_tools() {
     QVERIFY(all_visible(false));
 }
 
-void tst_main_window::uploader_output_character_cut_between_chunks() {
-    MainWindow_Form mw;
-    mw.show();
-    mw.Logbox_Append("Loading Hex File...", Qt::gray);
-    mw.process->start(QCoreApplication::applicationFilePath(), {SPLIT_UTF8_FLAG});
-    QVERIFY(mw.process->waitForStarted(5000));
-    // The first half has arrived and been handled before the second is written.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        mw.process->bytesAvailable() == 0 && Log_Texts(mw).join('\n').contains("caf"), 5000);
-    mw.process->write("go\n");
-    QVERIFY(mw.process->waitForFinished(5000));
-    QTRY_VERIFY(Log_Texts(mw).join("").contains("done"));
-
-    const QString log = Log_Texts(mw).join("");
-    QCOMPARE(log.count(QChar(0xE9)), 1);
-    QVERIFY(!log.contains(QChar(QChar::ReplacementCharacter)));
-    QVERIFY(log.contains(QString::fromUtf8("\xC3\xA9 done")));
-    QCOMPARE(Log_Lines(mw).last().colour, DARK_YELLOW);
-}
-
 int main(int argc, char *argv[]) {
-    if (argc > 1 && qstrcmp(argv[1], SPLIT_UTF8_FLAG) == 0) {
-        return Split_Utf8_Child();
-    }
     QApplication app(argc, argv);
     tst_main_window test;
     return QTest::qExec(&test, argc, argv);

@@ -14,7 +14,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +75,7 @@ private slots:
     void bad_hex_file_starts_nothing_data();
     void bad_hex_file_starts_nothing();
     void progress_bars_become_one_stage_each();
+    void character_cut_between_chunks_comes_out_whole();
     void stop_ends_the_program();
     void time_limits_stop_the_program_data();
     void time_limits_stop_the_program();
@@ -309,6 +313,30 @@ void tst_Flash_Job::progress_bars_become_one_stage_each() {
     }
     QCOMPARE(last, 100);
     QCOMPARE(stages, QStringList({"Writing", "Reading"}));
+}
+
+// "é" in two writes, the second only once the test has seen the first
+// leave the pipe.
+void tst_Flash_Job::character_cut_between_chunks_comes_out_whole() {
+    const QString fifo = dir.filePath(QStringLiteral("go"));
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString program = Script(QStringLiteral("splitting tool"),
+                                   "printf 'caf\\303'; read go < \"$(dirname \"$0\")/go\"; "
+                                   "printf '\\251 done\\n'");
+    Flash_Job job;
+    Recorder said(job);
+    QVERIFY(job.Start(Choices(program)));
+    // Opening blocks until the program has written the first half and opened its end.
+    const int go = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+    QVERIFY(go >= 0);
+    QTRY_VERIFY(job.Process().bytesAvailable() == 0);
+    QTest::qWait(100);
+    QCOMPARE(::write(go, "go\n", 3), ssize_t(3));
+    ::close(go);
+    QTRY_COMPARE_WITH_TIMEOUT(said.outcomes.size(), 1, 20000);
+    QCOMPARE(said.Texts(Flash_Job::Role::Output),
+             QStringList{QString::fromUtf8("caf\xC3\xA9 done")});
 }
 
 void tst_Flash_Job::stop_ends_the_program() {
