@@ -124,6 +124,7 @@ private slots:
     void stored_program_must_have_the_chooser_name_data();
     void stored_program_must_have_the_chooser_name();
     void flashing_disables_connect_and_upload();
+    void stalled_program_is_stopped_with_a_red_line();
     void open_port_disables_upload_before_the_version();
     void closing_while_flashing_asks_first_data();
     void closing_while_flashing_asks_first();
@@ -906,6 +907,18 @@ void tst_Uploader::flashing_disables_connect_and_upload() {
     QVERIFY(ui.connect_button->isEnabled());
     QVERIFY(ui.hex_button->isEnabled() && ui.hex_button->isVisible());
     QVERIFY(!ui.hex_stop_button->isVisible());
+}
+
+void tst_Uploader::stalled_program_is_stopped_with_a_red_line() {
+    qputenv(qPrintable(HOLD), "1");
+    main_window->flash_job->Set_Time_Limits(1000, 600000);
+    Load_With_Stand_In(Make_File(QStringLiteral("held.hex")));
+    QTRY_VERIFY_WITH_TIMEOUT(!main_window->flash_job->Running(), 30000);
+    const fixture::Log_Line last = fixture::Log_Lines(*main_window).constLast();
+    QCOMPARE(last.text, QStringLiteral("Firmware upload stopped: %1 printed nothing for 1 s.")
+                            .arg(Tool(Flash_Tools::MERROW_NAME)));
+    QCOMPARE(last.colour, QColor(Qt::red));
+    QVERIFY(main_window->ui_main->hex_button->isEnabled());
 }
 
 // A board that never answers the version handshake still has its port open.
