@@ -527,7 +527,6 @@ void MainWindow_Form::Save_File() {
 void MainWindow_Form::Display_Uploader_Output(const QString &text, Flash_Job::Role role) {
     switch (role) {
     case Flash_Job::Role::Command:
-    case Flash_Job::Role::Activity:
         Logbox_Append(text, Qt::gray);
         break;
     case Flash_Job::Role::Output:

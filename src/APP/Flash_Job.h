@@ -29,9 +29,9 @@ class Flash_Job : public QObject {
     Q_OBJECT
 
 public:
-    // How a line is meant to look: the command and activity in gray, the
-    // program's own output in dark yellow, verdicts in green or red.
-    enum class Role { Command, Activity, Output, Success, Failure };
+    // How a line is meant to look: the command in gray, the program's own
+    // output in dark yellow, verdicts in green or red.
+    enum class Role { Command, Output, Success, Failure };
     Q_ENUM(Role)
 
     enum class Outcome {
