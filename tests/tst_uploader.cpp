@@ -934,6 +934,8 @@ void tst_Uploader::open_port_disables_upload_before_the_version() {
 
     QVERIFY(!main_window->ui_main->hex_button->isEnabled());
     QVERIFY(Open_Window() == nullptr);
+    // Closing disconnects the port before the board goes.
+    QVERIFY(main_window->close());
 }
 
 void tst_Uploader::closing_while_flashing_asks_first_data() {
