@@ -2,6 +2,7 @@
 // open/close/failure states, the queue bound and the settings.
 
 #include "FakeBoard.h"
+#include "ProcessThreads.h"
 
 #include "Common/Link_Error.h"
 #include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
@@ -17,10 +18,6 @@
 #include <thread>
 
 namespace {
-int thread_count() {
-    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
-
 QList<QByteArray> drain_uart_queue() {
     QList<QByteArray> chunks;
     while (auto chunk = UART_Class::UART_Queue()._get_queues_data()) {
@@ -273,21 +270,20 @@ void tst_link_uart::writeWhileClosedIsDiscarded() {
 
 void tst_link_uart::openTwiceAndCloseTwice() {
     QVERIFY(!uart->UART_Close());
-    const int threads = thread_count();
+    QTRY_COMPARE(linkThreads(), 0);
     QVERIFY(open_uart());
-    QCOMPARE(thread_count(), threads + 1);
+    QTRY_COMPARE(linkThreads(), 1);
     QVERIFY(!uart->UART_Open());
-    QCOMPARE(thread_count(), threads + 1);
+    QTRY_COMPARE(linkThreads(), 1);
     QVERIFY(uart->UART_Close());
-    QCOMPARE(thread_count(), threads);
+    QTRY_COMPARE(linkThreads(), 0);
     QVERIFY(!uart->UART_Close());
 }
 
 void tst_link_uart::openFailsWithoutThread() {
-    const int threads = thread_count();
     uart->UART_IO_Control({"SET", "PORT", "/dev/kolvane-no-such-port"});
     QVERIFY(!uart->UART_Open());
-    QCOMPARE(thread_count(), threads);
+    QTRY_COMPARE(linkThreads(), 0);
     QVERIFY(!uart->_get_is_connected());
     QVERIFY(open_uart());
 }
