@@ -2,7 +2,7 @@
 // board on a pseudo-terminal.
 
 #include "FakeBoard.h"
-#include "ProcessThreads.h"
+#include "ProcessInfo.h"
 
 #include "APP/APP_Wrapper.h"
 #include "MW/Frame_Protocol_Parser.h"
@@ -13,7 +13,14 @@
 #include <QDeadlineTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <limits>
 #include <memory>
+#include <semaphore.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(DEV_PERIPH_ENUM)
 
@@ -24,6 +31,28 @@ const QVariant empty_text = QVariant(QString());
 
 bool is_empty_text(const QVariant &v) {
     return v.userType() == QMetaType::QString && v.toString().isEmpty();
+}
+
+// Holds a thread inside a signal handler until released: a reader that
+// misses its stop time.
+sem_t held_entered;
+sem_t held_release;
+
+void hold_thread(int) {
+    const int saved = errno;
+    sem_post(&held_entered);
+    while (sem_wait(&held_release) != 0 && errno == EINTR) {
+    }
+    errno = saved;
+}
+
+int thread_id_named(const QString &name) {
+    for (const ThreadStat &t : processThreads()) {
+        if (t.name == name) {
+            return t.tid;
+        }
+    }
+    return 0;
 }
 
 void drain_all_queues() {
@@ -52,6 +81,7 @@ private slots:
     void strayBytesThenLoneAnswer();
     void sweepAfterStrayBytes();
     void openAndCloseStartAndStopBothReaders();
+    void openAfterAReaderThatMissedItsStop();
     void openFailureStartsNothing();
     void boardHangUp();
     void parsedQueueDropsThe7thFrame();
@@ -60,6 +90,7 @@ private slots:
     void settingsThroughTheChain_data();
     void settingsThroughTheChain();
     void updateSettingsTakesTheFirstName();
+    void writelineRefusesValuesOutsideAByte_data();
     void writelineRefusesValuesOutsideAByte();
     void dispatchKeys_data();
     void dispatchKeys();
@@ -260,6 +291,53 @@ void tst_link_chain::openAndCloseStartAndStopBothReaders() {
     QTRY_COMPARE(linkThreads(), 2);
 }
 
+void tst_link_chain::openAfterAReaderThatMissedItsStop() {
+    QVERIFY(open_app());
+    int reader = 0;
+    QTRY_VERIFY((reader = thread_id_named("kolvane-module")) != 0);
+    sem_init(&held_entered, 0, 0);
+    sem_init(&held_release, 0, 0);
+    struct sigaction hold {};
+    hold.sa_handler = hold_thread;
+    sigemptyset(&hold.sa_mask);
+    struct sigaction before {};
+    QCOMPARE(sigaction(SIGUSR2, &hold, &before), 0);
+    QCOMPARE(int(syscall(SYS_tgkill, getpid(), reader, SIGUSR2)), 0);
+    timespec limit{};
+    clock_gettime(CLOCK_REALTIME, &limit);
+    limit.tv_sec += 10;
+    QCOMPARE(sem_timedwait(&held_entered, &limit), 0);
+
+    QTest::ignoreMessage(QtWarningMsg, "Device link: the module reader did not stop within 1 s");
+    QVERIFY(app->APP_Close());
+    // The held reader goes on a moment after the next open has begun.
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sem_post(&held_release);
+    });
+    std::atomic<int> opened{-1};
+    std::thread opener([&] { opened = open_app() ? 1 : 0; });
+    const QDeadlineTimer limit_open(10000);
+    while (opened == -1 && !limit_open.hasExpired()) {
+        QTest::qWait(10);
+    }
+    if (opened == -1) {
+        qFatal("the open waits for ever for the earlier reader");
+    }
+    opener.join();
+    releaser.join();
+    sigaction(SIGUSR2, &before, nullptr);
+    sem_destroy(&held_entered);
+    sem_destroy(&held_release);
+
+    QCOMPARE(opened.load(), 1);
+    QTRY_COMPARE(linkThreads(), 2); // one port thread, one module reader
+    board->send(FakeBoard::frame(85, 3, 0));
+    const auto frame = next_frame();
+    QVERIFY(frame);
+    QVERIFY(*frame == FakeBoard::parsed(85, 3, 0));
+}
+
 void tst_link_chain::openFailureStartsNothing() {
     app->APP_Update_Serial_Settings({"/dev/kolvane-no-such-port"});
     QVERIFY(!app->APP_Open());
@@ -356,13 +434,29 @@ void tst_link_chain::updateSettingsTakesTheFirstName() {
     QCOMPARE(app->APP_Get_Serial_Settings({"GET", "PORT"}), QVariant("COM7"));
 }
 
+void tst_link_chain::writelineRefusesValuesOutsideAByte_data() {
+    QTest::addColumn<int>("cmd");
+    QTest::addColumn<int>("data");
+    QTest::newRow("data 256") << 15 << 256;
+    QTest::newRow("data -1") << 15 << -1;
+    QTest::newRow("data lowest int") << 15 << std::numeric_limits<int>::min();
+    QTest::newRow("command 256") << 256 << 0;
+    QTest::newRow("command -1") << -1 << 0;
+    QTest::newRow("command -241 (15 in its low byte)") << -241 << 0;
+    QTest::newRow("command highest int") << std::numeric_limits<int>::max() << 0;
+}
+
 void tst_link_chain::writelineRefusesValuesOutsideAByte() {
+    QFETCH(int, cmd);
+    QFETCH(int, data);
     QVERIFY(open_app());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not fit a command frame"));
-    app->APP_IF_Writeline(15, 256);
-    app->APP_IF_Writeline(15, 255);
-    QVERIFY(board->waitForFrames(1, 5000));
-    QCOMPARE(board->receivedFrames(), QList<QByteArray>{FP::FP_Build_Frame(15, 2, 0, 255)});
+    app->APP_IF_Writeline(cmd, data);
+    app->APP_IF_Writeline(15, 255); // the edges of the range go out
+    app->APP_IF_Writeline(0, 0);
+    QVERIFY(board->waitForFrames(2, 5000));
+    QCOMPARE(board->receivedFrames(), (QList<QByteArray>{FP::FP_Build_Frame(15, 2, 0, 255),
+                                                         FP::FP_Build_Frame(0, 2, 0, 0)}));
 }
 
 void tst_link_chain::dispatchKeys_data() {

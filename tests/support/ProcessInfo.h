@@ -1,13 +1,16 @@
 #pragma once
 
-// The threads of this process as Linux shows them in /proc/self/task: name,
-// voluntary context switches (each one a wake-up after a wait) and CPU time.
+// This process as Linux shows it in /proc/self: its threads with name,
+// voluntary context switches (each one a wake-up after a wait) and CPU time,
+// and the files it holds open.
 
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -61,4 +64,14 @@ inline int threadsNamed(const QStringList &names) {
 // The device link's own threads: the port thread and the device module's reader.
 inline int linkThreads() {
     return threadsNamed({QStringLiteral("kolvane-port"), QStringLiteral("kolvane-module")});
+}
+
+// File descriptors of this process that refer to path.
+inline int openFilesTo(const QString &path) {
+    const QString root = QStringLiteral("/proc/self/fd/");
+    int count = 0;
+    for (const QString &fd : QDir(root).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        count += QFileInfo(root + fd).symLinkTarget() == path ? 1 : 0;
+    }
+    return count;
 }
