@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/eventfd.h>
 #include <termios.h>
@@ -104,6 +105,7 @@ void FakeBoard::hangUp() {
 }
 
 void FakeBoard::readLoop() {
+    pthread_setname_np(pthread_self(), "fake-board");
     pollfd fds[2] = {{master_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
     char buffer[512];
     for (;;) {
