@@ -69,7 +69,11 @@ bool Kolvane_Mod::Kolvane_Open() {
 }
 
 void Kolvane_Mod::_Start_Kolvane_Read_Thread_Function() {
-    SYS_MOD_Read_thread.reset(QThread::create([this] { Kolvane_Read_Thread_Function(); }));
+    reader_running = true;
+    SYS_MOD_Read_thread.reset(QThread::create([this] {
+        Kolvane_Read_Thread_Function();
+        reader_running.store(false, std::memory_order_release);
+    }));
     SYS_MOD_Read_thread->setObjectName(QStringLiteral("kolvane-module"));
     SYS_MOD_Read_thread->start();
 }
@@ -80,7 +84,8 @@ bool Kolvane_Mod::Kolvane_Stop_Reader(int timeout_ms) {
         return true;
     }
     uart_obj->IF_Wake_Data_Waiter();
-    if (!SYS_MOD_Read_thread->wait(QDeadlineTimer(timeout_ms))) {
+    if (!SYS_MOD_Read_thread->wait(QDeadlineTimer(timeout_ms)) ||
+        reader_running.load(std::memory_order_acquire)) {
         return false;
     }
     SYS_MOD_Read_thread.reset();

@@ -71,4 +71,8 @@ private:
     std::atomic<bool> connect_flg{false};
     std::atomic<bool> SYS_MOD_Read_loop_flg{false};
     std::unique_ptr<QThread> SYS_MOD_Read_thread;
+    // Cleared by the reader as its last act: after QThread::wait() this
+    // orders the reader's work before what follows in a way that thread
+    // checkers see (QThread's own wait is not visible to them).
+    std::atomic<bool> reader_running{false};
 };

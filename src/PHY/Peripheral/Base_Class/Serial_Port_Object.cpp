@@ -113,11 +113,17 @@ bool Serial_Port_Object::open() {
         thread_ = std::make_unique<QThread>();
         thread_->setObjectName(QStringLiteral("kolvane-port"));
         auto *port = new QSerialPort;
+        auto *doorbell = new QTimer(port);
+        doorbell->setSingleShot(true);
+        doorbell->setInterval(0);
+        QObject::connect(doorbell, &QTimer::timeout, doorbell, [this, port] { run_jobs(*port); });
         port->moveToThread(thread_.get());
         QObject::connect(thread_.get(), &QThread::finished, port, &QObject::deleteLater);
         {
             std::lock_guard<std::mutex> lock(post_mutex_);
             port_ = port;
+            doorbell_ = doorbell;
+            jobs_.clear();
         }
         port_thread_ = thread_.get();
         thread_->start();
@@ -188,16 +194,16 @@ bool Serial_Port_Object::end_port_thread(int timeout_ms) {
         return true;
     }
     post([this](QSerialPort &port) {
-        {
-            std::lock_guard<std::mutex> lock(post_mutex_);
-            port_ = nullptr; // no job is accepted from here on
-        }
+        port.close();
+        std::lock_guard<std::mutex> lock(post_mutex_);
+        port_ = nullptr; // no job is accepted from here on
+        doorbell_ = nullptr;
+        jobs_.clear(); // callers still waiting see a broken promise
         reading_ = false;
         on_data_ = nullptr;
         on_quiet_ = nullptr;
         on_failure_ = nullptr;
-        quiet_timer_ = nullptr; // goes with the port
-        port.close();
+        quiet_timer_ = nullptr;           // goes with the port
         QThread::currentThread()->quit(); // the port is deleted as the thread ends
     });
     if (!thread_->wait(QDeadlineTimer(timeout_ms))) {
@@ -213,9 +219,24 @@ bool Serial_Port_Object::post(Port_Job job) {
     if (!port_) {
         return false;
     }
-    QSerialPort *port = port_;
-    return QMetaObject::invokeMethod(
-        port, [port, job = std::move(job)] { job(*port); }, Qt::QueuedConnection);
+    jobs_.push_back(std::move(job));
+    // The port thread runs the list until it is empty: ring only for the first.
+    return jobs_.size() > 1 || QMetaObject::invokeMethod(doorbell_, "start", Qt::QueuedConnection);
+}
+
+void Serial_Port_Object::run_jobs(QSerialPort &port) {
+    for (;;) {
+        Port_Job job;
+        {
+            std::lock_guard<std::mutex> lock(post_mutex_);
+            if (jobs_.empty()) {
+                return;
+            }
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job(port);
+    }
 }
 
 void Serial_Port_Object::bytes_arrived(QSerialPort &port) {

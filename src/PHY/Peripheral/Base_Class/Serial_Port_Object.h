@@ -3,9 +3,10 @@
 // The one serial port of the process. QSerialPort belongs to the thread that
 // created it, while the GUI thread writes and the reader reads at the same
 // time; so the port lives on a QThread of its own (its event loop runs from
-// open to close) and every other thread hands work over to it as queued
-// calls. Every wait for that thread has a time limit. The line settings are
-// kept here too, so that every Serial_Class sees the same ones.
+// open to close) and every other thread hands work over to it: a job list
+// under a mutex, and a queued call that makes the port thread run the list.
+// Every wait for that thread has a time limit. The line settings are kept
+// here too, so that every Serial_Class sees the same ones.
 
 #include <QByteArray>
 #include <QSerialPort>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -107,6 +109,7 @@ private:
     Serial_Open_Result open_on_port_thread(QSerialPort &port, const Serial_Settings &settings);
     // Asks the port thread to close the port and end; true once it has.
     bool end_port_thread(int timeout_ms);
+    void run_jobs(QSerialPort &port);
     void port_failed(QSerialPort &port);
     void bytes_arrived(QSerialPort &port);
     void apply_line_settings(QSerialPort &port, const Serial_Settings &settings);
@@ -120,8 +123,13 @@ private:
     std::atomic<bool> open_{false};
     std::atomic<QThread *> port_thread_{nullptr};
 
+    // The job list is the hand-over itself (rather than data carried in Qt's
+    // queued calls) so that the order of writes and reads between the
+    // threads is one that thread checkers can see.
     std::mutex post_mutex_;
     QSerialPort *port_ = nullptr; // accepts jobs while set; lives on the port thread
+    QTimer *doorbell_ = nullptr;  // started (queued) to make the port thread run the jobs
+    std::deque<Port_Job> jobs_;
 
     // Touched only on the port thread.
     QTimer *quiet_timer_ = nullptr;
