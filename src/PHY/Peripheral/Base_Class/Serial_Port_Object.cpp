@@ -126,7 +126,16 @@ bool Serial_Port_Object::open() {
             jobs_.clear();
         }
         port_thread_ = thread_.get();
+        // The thread's event loop is set up before `started`; waiting for it
+        // orders that set-up before the first queued call in a way that
+        // thread checkers see (Qt's own hand-over is hidden from them).
+        auto started = std::make_shared<std::promise<void>>();
+        std::future<void> running = started->get_future();
+        QObject::connect(
+            thread_.get(), &QThread::started, thread_.get(), [started] { started->set_value(); },
+            Qt::DirectConnection);
         thread_->start();
+        running.wait_for(std::chrono::milliseconds(open_timeout_ms));
         result =
             call<Serial_Open_Result>(
                 [this, now](QSerialPort &p) { return open_on_port_thread(p, now); },
