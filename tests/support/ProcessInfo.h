@@ -10,8 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <QFileInfo>
-
 #include <unistd.h>
 
 struct ThreadStat {
@@ -66,12 +64,17 @@ inline int linkThreads() {
     return threadsNamed({QStringLiteral("kolvane-port"), QStringLiteral("kolvane-module")});
 }
 
-// File descriptors of this process that refer to path.
+// File descriptors of this process that refer to path (also once the
+// device node has gone, which Linux shows as "path (deleted)").
 inline int openFilesTo(const QString &path) {
     const QString root = QStringLiteral("/proc/self/fd/");
     int count = 0;
     for (const QString &fd : QDir(root).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        count += QFileInfo(root + fd).symLinkTarget() == path ? 1 : 0;
+        char target[4096];
+        const ssize_t n =
+            readlink(QString(root + fd).toLocal8Bit().constData(), target, sizeof target - 1);
+        const QString text = QString::fromLocal8Bit(target, n > 0 ? int(n) : 0);
+        count += text == path || text == path + QStringLiteral(" (deleted)") ? 1 : 0;
     }
     return count;
 }
