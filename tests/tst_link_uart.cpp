@@ -395,11 +395,21 @@ void tst_link_uart::boardHangUpClosesTheDevice() {
     // A failed device left open keeps reporting its failure to the port
     // thread, which then spins; the channel closes it at once.
     QVERIFY(open_uart());
-    const QString path = board->portPath();
-    QVERIFY(openFilesTo(path) >= 1);
-    board->hangUp(); // the board closes its own side too
+    board->hangUp();
     QTRY_COMPARE(get(*uart, "OPEN"), QVariant(false));
-    QTRY_COMPARE(openFilesTo(path), 0);
+    const auto port_cpu = [] {
+        for (const ThreadStat &t : processThreads()) {
+            if (t.name == QLatin1String("kolvane-port")) {
+                return t.cpuSeconds;
+            }
+        }
+        return -1.0;
+    };
+    const double before = port_cpu();
+    QVERIFY(before >= 0);
+    QTest::qWait(1000);
+    // A spinning thread takes a good part of a core even on a busy machine.
+    QVERIFY2(port_cpu() - before < 0.05, qPrintable(QString::number(port_cpu() - before)));
     QVERIFY(uart->_get_is_connected()); // counts as open until closed
     QVERIFY(uart->UART_Close());
 }

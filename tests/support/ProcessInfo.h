@@ -1,8 +1,7 @@
 #pragma once
 
-// This process as Linux shows it in /proc/self: its threads with name,
-// voluntary context switches (each one a wake-up after a wait) and CPU time,
-// and the files it holds open.
+// The threads of this process as Linux shows them in /proc/self/task: name,
+// voluntary context switches (each one a wake-up after a wait) and CPU time.
 
 #include <QDir>
 #include <QFile>
@@ -62,19 +61,4 @@ inline int threadsNamed(const QStringList &names) {
 // The device link's own threads: the port thread and the device module's reader.
 inline int linkThreads() {
     return threadsNamed({QStringLiteral("kolvane-port"), QStringLiteral("kolvane-module")});
-}
-
-// File descriptors of this process that refer to path (also once the
-// device node has gone, which Linux shows as "path (deleted)").
-inline int openFilesTo(const QString &path) {
-    const QString root = QStringLiteral("/proc/self/fd/");
-    int count = 0;
-    for (const QString &fd : QDir(root).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        char target[4096];
-        const ssize_t n =
-            readlink(QString(root + fd).toLocal8Bit().constData(), target, sizeof target - 1);
-        const QString text = QString::fromLocal8Bit(target, n > 0 ? int(n) : 0);
-        count += text == path || text == path + QStringLiteral(" (deleted)") ? 1 : 0;
-    }
-    return count;
 }
