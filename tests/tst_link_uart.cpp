@@ -249,22 +249,18 @@ void tst_link_uart::extraPorts() {
 
 void tst_link_uart::chunksCutByCount() {
     QVERIFY(open_uart());
-    const QByteArray stream = "abcdefghijklmnopqrstuvwxyz0123";
-
-    board->send(stream.left(9));
-    QTRY_COMPARE(uart->_get_in_waiting(), 9);
-    QVERIFY(!uart->UART_Is_Data_Available());
-    board->send(stream.mid(9, 1));
+    const QByteArray stream = "abcdefghijklmnopqrstuvwxyz0123456789";
+    // 25 bytes at once: two chunks at once; the five left over go on as a
+    // shorter chunk once the line has gone quiet, and the count starts again.
+    board->send(stream.left(25));
+    QList<QByteArray> chunks;
+    while (chunks.size() < 3 && uart->UART_Wait_Data_Available(5000)) {
+        chunks += drain_uart_queue();
+    }
+    QCOMPARE(chunks, (QList<QByteArray>{stream.left(10), stream.mid(10, 10), stream.mid(20, 5)}));
+    board->send(stream.mid(25, 10));
     QVERIFY(uart->UART_Wait_Data_Available(5000));
-    QCOMPARE(uart->UART_Read(), std::optional<QByteArray>(stream.left(10)));
-
-    board->send(stream.mid(10, 15)); // 15 more: one chunk, five wait
-    QVERIFY(uart->UART_Wait_Data_Available(5000));
-    QTRY_COMPARE(uart->_get_in_waiting(), 5);
-    QCOMPARE(drain_uart_queue(), QList<QByteArray>{stream.mid(10, 10)});
-    board->send(stream.mid(25));
-    QVERIFY(uart->UART_Wait_Data_Available(5000));
-    QCOMPARE(uart->UART_Read(), std::optional<QByteArray>(stream.mid(20, 10)));
+    QCOMPARE(uart->UART_Read(), std::optional<QByteArray>(stream.mid(25, 10)));
     QVERIFY(uart->UART_Close());
 }
 
