@@ -181,8 +181,9 @@ int main(int argc, char **argv) {
                 link_summary.p99_us - floor_summary.p99_us);
     std::printf("\nIdle CPU, connected, %.1f s: %.3f %% of one core\n", idle_wall,
                 idle_cpu_percent);
+    const bool met = link_summary.p99_us <= 500 && idle_cpu_percent < 1.0;
     std::printf("\nTargets: p99 <= 500 us: %s; idle CPU < 1 %%: %s\n",
                 link_summary.p99_us <= 500 ? "met" : "MISSED",
                 idle_cpu_percent < 1.0 ? "met" : "MISSED");
-    return 0;
+    return met ? 0 : 2;
 }

@@ -2,6 +2,7 @@
 // board on a pseudo-terminal.
 
 #include "FakeBoard.h"
+#include "ProcessInfo.h"
 
 #include "APP/APP_Wrapper.h"
 #include "MW/Frame_Protocol_Parser.h"
@@ -9,24 +10,49 @@
 #include "PHY/HAL_Class.h"
 #include "PHY/Peripheral/UART_Class.h"
 
-#include <QDir>
+#include <QDeadlineTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <limits>
 #include <memory>
+#include <semaphore.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(DEV_PERIPH_ENUM)
 
 namespace {
 using FP = Frame_Protocol_Parser;
 
-int thread_count() {
-    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
-
 const QVariant empty_text = QVariant(QString());
 
 bool is_empty_text(const QVariant &v) {
     return v.userType() == QMetaType::QString && v.toString().isEmpty();
+}
+
+// Holds a thread inside a signal handler until released: a reader that
+// misses its stop time.
+sem_t held_entered;
+sem_t held_release;
+
+void hold_thread(int) {
+    const int saved = errno;
+    sem_post(&held_entered);
+    while (sem_wait(&held_release) != 0 && errno == EINTR) {
+    }
+    errno = saved;
+}
+
+int thread_id_named(const QString &name) {
+    for (const ThreadStat &t : processThreads()) {
+        if (t.name == name) {
+            return t.tid;
+        }
+    }
+    return 0;
 }
 
 void drain_all_queues() {
@@ -51,7 +77,11 @@ private slots:
     void ppcWriteAnswers();
     void resynchronises_data();
     void resynchronises();
+    void strayBytesThenLoneAnswer_data();
+    void strayBytesThenLoneAnswer();
+    void sweepAfterStrayBytes();
     void openAndCloseStartAndStopBothReaders();
+    void openAfterAReaderThatMissedItsStop();
     void openFailureStartsNothing();
     void boardHangUp();
     void parsedQueueDropsThe7thFrame();
@@ -60,6 +90,7 @@ private slots:
     void settingsThroughTheChain_data();
     void settingsThroughTheChain();
     void updateSettingsTakesTheFirstName();
+    void writelineRefusesValuesOutsideAByte_data();
     void writelineRefusesValuesOutsideAByte();
     void dispatchKeys_data();
     void dispatchKeys();
@@ -96,8 +127,12 @@ bool tst_link_chain::open_app() {
 }
 
 std::optional<Parsed_Frame> tst_link_chain::next_frame() {
-    if (!app->APP_Parsed_Data_Wait(5000)) {
-        return std::nullopt;
+    // A wait also ends when the link wakes its reader without a frame.
+    const QDeadlineTimer deadline(5000);
+    while (!app->APP_Parsed_Data_Wait(int(deadline.remainingTime()))) {
+        if (deadline.hasExpired()) {
+            return std::nullopt;
+        }
     }
     return app->APP_Parsed_Data_Get_Read();
 }
@@ -176,10 +211,7 @@ void tst_link_chain::resynchronises() {
     QFETCH(QByteArray, stream);
     QFETCH(QList<int>, expected);
     QVERIFY(open_app());
-    // Chunks are cut by count, so after damage the tail of the stream waits
-    // for more bytes: a second frame pushes the first one through.
-    board->send(stream + FakeBoard::frame(16, 0, 2) + FakeBoard::frame(16, 0, 2));
-    expected.append(16);
+    board->send(stream); // and nothing after it
     QList<int> got;
     while (got.size() < expected.size()) {
         const auto frame = next_frame();
@@ -189,28 +221,130 @@ void tst_link_chain::resynchronises() {
     QCOMPARE(got, expected);
 }
 
+void tst_link_chain::strayBytesThenLoneAnswer_data() {
+    QTest::addColumn<QByteArray>("stray");
+    QTest::addColumn<bool>("quietBetween"); // the line goes quiet before the answer
+    const QByteArray noise = QByteArray::fromHex("0102030405060708090A0B0C0D0E0F1011121314151617");
+    for (const bool quiet : {false, true}) {
+        const char *when = quiet ? "then quiet" : "at once";
+        for (const int length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 19, 23}) {
+            QTest::addRow("%d stray bytes, %s", length, when) << noise.left(length) << quiet;
+        }
+        QTest::addRow("false header among them, %s", when)
+            << QByteArray::fromHex("00FFEF510200") << quiet;
+        QTest::addRow("false header at the very end, %s", when)
+            << QByteArray::fromHex("0102FFEF") << quiet;
+        QTest::addRow("lone FF at the very end, %s", when)
+            << QByteArray::fromHex("0102FF") << quiet;
+        QTest::addRow("a frame's first nine bytes, %s", when)
+            << FakeBoard::frame(83, 9, 0).left(9) << quiet;
+    }
+}
+
+void tst_link_chain::strayBytesThenLoneAnswer() {
+    QFETCH(QByteArray, stray);
+    QFETCH(bool, quietBetween);
+    QVERIFY(open_app());
+    board->send(stray);
+    if (quietBetween) {
+        QTest::qWait(50);
+    }
+    board->send(FakeBoard::frame(81, 7, 0)); // one lone answer, nothing after it
+    const auto first = next_frame();
+    QVERIFY(first);
+    QVERIFY(*first == FakeBoard::parsed(81, 7, 0));
+    // The next lone answer needs no later traffic either.
+    board->send(FakeBoard::frame(83, 8, 0));
+    const auto second = next_frame();
+    QVERIFY(second);
+    QVERIFY(*second == FakeBoard::parsed(83, 8, 0));
+    QVERIFY(!app->APP_Parsed_Data_Available());
+}
+
+void tst_link_chain::sweepAfterStrayBytes() {
+    board->setAutoAnswer(true);
+    board->setStrayBeforeNextAnswer(QByteArray::fromHex("00FE13FFEF"));
+    QVERIFY(open_app());
+    for (int code = 0; code <= 255; ++code) {
+        app->APP_IF_Writeline(FP::CMD_PPC_WRITE, code);
+        const std::uint8_t c = std::uint8_t(code);
+        const auto status = next_frame();
+        QVERIFY2(status, qPrintable(QString("no answer 16 to code %1").arg(code)));
+        QVERIFY(*status == FakeBoard::parsed(FP::RSP_PPC_STATUS, 0, 0x02 | FakeBoard::parityOf(c)));
+        const auto data = next_frame();
+        QVERIFY2(data, qPrintable(QString("no answer 17 to code %1").arg(code)));
+        QCOMPARE(int(data->data0), code);
+    }
+}
+
 void tst_link_chain::openAndCloseStartAndStopBothReaders() {
     QVERIFY(!app->APP_Close());
-    const int threads = thread_count();
+    QTRY_COMPARE(linkThreads(), 0);
     QVERIFY(open_app());
-    QCOMPARE(thread_count(), threads + 2);
+    QTRY_COMPARE(linkThreads(), 2);
     QVERIFY(!app->APP_Open());
-    QCOMPARE(thread_count(), threads + 2);
+    QTRY_COMPARE(linkThreads(), 2);
     QVERIFY(app->APP_Close());
-    QCOMPARE(thread_count(), threads);
+    QTRY_COMPARE(linkThreads(), 0);
     QVERIFY(!app->APP_Close());
     QVERIFY(open_app()); // a fresh module reader after close
-    QCOMPARE(thread_count(), threads + 2);
+    QTRY_COMPARE(linkThreads(), 2);
+}
+
+void tst_link_chain::openAfterAReaderThatMissedItsStop() {
+    QVERIFY(open_app());
+    int reader = 0;
+    QTRY_VERIFY((reader = thread_id_named("kolvane-module")) != 0);
+    sem_init(&held_entered, 0, 0);
+    sem_init(&held_release, 0, 0);
+    struct sigaction hold {};
+    hold.sa_handler = hold_thread;
+    sigemptyset(&hold.sa_mask);
+    struct sigaction before {};
+    QCOMPARE(sigaction(SIGUSR2, &hold, &before), 0);
+    QCOMPARE(int(syscall(SYS_tgkill, getpid(), reader, SIGUSR2)), 0);
+    timespec limit{};
+    clock_gettime(CLOCK_REALTIME, &limit);
+    limit.tv_sec += 10;
+    QCOMPARE(sem_timedwait(&held_entered, &limit), 0);
+
+    QTest::ignoreMessage(QtWarningMsg, "Device link: the module reader did not stop within 1 s");
+    QVERIFY(app->APP_Close());
+    // The held reader goes on a moment after the next open has begun.
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sem_post(&held_release);
+    });
+    std::atomic<int> opened{-1};
+    std::thread opener([&] { opened = open_app() ? 1 : 0; });
+    const QDeadlineTimer limit_open(10000);
+    while (opened == -1 && !limit_open.hasExpired()) {
+        QTest::qWait(10);
+    }
+    if (opened == -1) {
+        qFatal("the open waits for ever for the earlier reader");
+    }
+    opener.join();
+    releaser.join();
+    sigaction(SIGUSR2, &before, nullptr);
+    sem_destroy(&held_entered);
+    sem_destroy(&held_release);
+
+    QCOMPARE(opened.load(), 1);
+    QTRY_COMPARE(linkThreads(), 2); // one port thread, one module reader
+    board->send(FakeBoard::frame(85, 3, 0));
+    const auto frame = next_frame();
+    QVERIFY(frame);
+    QVERIFY(*frame == FakeBoard::parsed(85, 3, 0));
 }
 
 void tst_link_chain::openFailureStartsNothing() {
-    const int threads = thread_count();
     app->APP_Update_Serial_Settings({"/dev/kolvane-no-such-port"});
     QVERIFY(!app->APP_Open());
-    QCOMPARE(thread_count(), threads);
+    QTRY_COMPARE(linkThreads(), 0);
     QVERIFY(!app->APP_Close());
     QVERIFY(open_app());
-    QCOMPARE(thread_count(), threads + 2);
+    QTRY_COMPARE(linkThreads(), 2);
 }
 
 void tst_link_chain::boardHangUp() {
@@ -300,13 +434,29 @@ void tst_link_chain::updateSettingsTakesTheFirstName() {
     QCOMPARE(app->APP_Get_Serial_Settings({"GET", "PORT"}), QVariant("COM7"));
 }
 
+void tst_link_chain::writelineRefusesValuesOutsideAByte_data() {
+    QTest::addColumn<int>("cmd");
+    QTest::addColumn<int>("data");
+    QTest::newRow("data 256") << 15 << 256;
+    QTest::newRow("data -1") << 15 << -1;
+    QTest::newRow("data lowest int") << 15 << std::numeric_limits<int>::min();
+    QTest::newRow("command 256") << 256 << 0;
+    QTest::newRow("command -1") << -1 << 0;
+    QTest::newRow("command -241 (15 in its low byte)") << -241 << 0;
+    QTest::newRow("command highest int") << std::numeric_limits<int>::max() << 0;
+}
+
 void tst_link_chain::writelineRefusesValuesOutsideAByte() {
+    QFETCH(int, cmd);
+    QFETCH(int, data);
     QVERIFY(open_app());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not fit a command frame"));
-    app->APP_IF_Writeline(15, 256);
-    app->APP_IF_Writeline(15, 255);
-    QVERIFY(board->waitForFrames(1, 5000));
-    QCOMPARE(board->receivedFrames(), QList<QByteArray>{FP::FP_Build_Frame(15, 2, 0, 255)});
+    app->APP_IF_Writeline(cmd, data);
+    app->APP_IF_Writeline(15, 255); // the edges of the range go out
+    app->APP_IF_Writeline(0, 0);
+    QVERIFY(board->waitForFrames(2, 5000));
+    QCOMPARE(board->receivedFrames(), (QList<QByteArray>{FP::FP_Build_Frame(15, 2, 0, 255),
+                                                         FP::FP_Build_Frame(0, 2, 0, 0)}));
 }
 
 void tst_link_chain::dispatchKeys_data() {
@@ -344,11 +494,10 @@ void tst_link_chain::facadeWithoutUart() {
         QTest::ignoreMessage(QtInfoMsg, "I2C Initialize");
     }
     QVERIFY(open_app()); // the real channel, to see what reaches the board
-    const int threads = thread_count();
     APP_Wrapper other(kind);
     other.APP_Update_Serial_Settings({board->portPath()});
     QVERIFY(!other.APP_Open());
-    QCOMPARE(thread_count(), threads);
+    QTRY_COMPARE(linkThreads(), 2);
     other.APP_IF_Writeline(80, 0);
     QVERIFY(is_empty_text(other.APP_Get_Serial_Settings({"GET", "PORT"})));
     QVERIFY(is_empty_text(other.APP_Get_Serial_Settings({"GET", "OPEN"})));
@@ -364,12 +513,12 @@ void tst_link_chain::facadeWithoutUart() {
 
 void tst_link_chain::teardownPutsBackSerialSettings() {
     QVERIFY(open_app());
-    const int threads = thread_count();
+    QTRY_COMPARE(linkThreads(), 2);
     APP_Wrapper other(DEV_PERIPH_UART);
     QCOMPARE(other.APP_Get_Serial_Settings({"GET", "TIMEOUT"}).toDouble(), 20.0);
 
     app->APP_Teardown();
-    QCOMPARE(thread_count(), threads - 2); // the open link was closed on the way
+    QTRY_COMPARE(linkThreads(), 0); // the open link was closed on the way
     QCOMPARE(other.APP_Get_Serial_Settings({"GET", "PORT"}), QVariant("COM4"));
     QCOMPARE(other.APP_Get_Serial_Settings({"GET", "TIMEOUT"}).toDouble(), 0.0);
 

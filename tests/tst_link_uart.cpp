@@ -2,6 +2,7 @@
 // open/close/failure states, the queue bound and the settings.
 
 #include "FakeBoard.h"
+#include "ProcessInfo.h"
 
 #include "Common/Link_Error.h"
 #include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
@@ -17,10 +18,6 @@
 #include <thread>
 
 namespace {
-int thread_count() {
-    return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
-
 QList<QByteArray> drain_uart_queue() {
     QList<QByteArray> chunks;
     while (auto chunk = UART_Class::UART_Queue()._get_queues_data()) {
@@ -32,14 +29,26 @@ QList<QByteArray> drain_uart_queue() {
 QVariant get(UART_Class &uart, const char *key) {
     return uart.UART_IO_Control({"GET", key});
 }
+
+// Every setting, to compare whole sets.
+QVariantList all_of(const Serial_Settings &s) {
+    return {
+        s.port,       s.baudrate, s.bytesize, s.parity,        s.stopbits,           s.timeout,
+        s.xonxoff,    s.rtscts,   s.dsrdtr,   s.write_timeout, s.inter_byte_timeout, s.exclusive,
+        s.buffer_size};
+}
+
+const char *settle_test = "openWaitsTheSettleTime";
 } // namespace
 
 class tst_link_uart : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
+
+    // First, while the settle time is still the program's own.
+    void openWaitsTheSettleTime();
 
     void constructorAppliesChannelSettings();
     void teardownPutsBackSerialSettings();
@@ -58,6 +67,7 @@ private slots:
     void queueBoundDropsThe31stChunk();
     void chunksSurviveCloseAndOpen();
     void boardHangUpClearsOpenFlag();
+    void boardHangUpClosesTheDevice();
     void blockingReads();
 
 private:
@@ -66,11 +76,10 @@ private:
     bool open_uart();
 };
 
-void tst_link_uart::initTestCase() {
-    UART_Class::set_settle_time_for_tests(50);
-}
-
 void tst_link_uart::init() {
+    if (QLatin1String(QTest::currentTestFunction()) != QLatin1String(settle_test)) {
+        UART_Class::set_settle_time_for_tests(50);
+    }
     board = std::make_unique<FakeBoard>();
     QVERIFY(board->isValid());
     uart = std::make_unique<UART_Class>();
@@ -106,14 +115,41 @@ void tst_link_uart::constructorAppliesChannelSettings() {
     QCOMPARE(get(*uart, "OPEN"), QVariant(true)); // before any open
 }
 
+void tst_link_uart::openWaitsTheSettleTime() {
+    // The board restarts when its port opens; nothing may reach it meanwhile.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(open_uart());
+    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(uart->UART_Close());
+}
+
 void tst_link_uart::teardownPutsBackSerialSettings() {
-    uart->UART_IO_Control({"SET", "PARITY", "E"});
+    const IO_Frame changes[] = {
+        {"SET", "PORT", "/dev/ttyS9"}, {"SET", "BAUD", 9600},           {"SET", "BYTESIZE", 7},
+        {"SET", "PARITY", "E"},        {"SET", "STOPBITS", 2},          {"SET", "TIMEOUT", 3},
+        {"SET", "XONXOFF", true},      {"SET", "RTSCTS", true},         {"SET", "DSRDTR", true},
+        {"SET", "WRITE TIMEOUT", 4},   {"SET", "INTERBYTE TIMEOUT", 5}, {"SET", "EXCLUSIVE", true},
+        {"SET", "BUFF_SIZE", 512}};
+    for (const IO_Frame &change : changes) {
+        QCOMPARE(uart->UART_IO_Control(change), QVariant(true));
+    }
     uart.reset();
-    const Serial_Settings now = Serial_Port_Object::instance().settings();
-    QCOMPARE(now.port, QString("COM4"));
-    QCOMPARE(now.timeout, 0.0);
-    QCOMPARE(now.baudrate, 115200);
-    QCOMPARE(now.parity, QString("E")); // not among the settings put back
+    Serial_Settings expected;
+    expected.port = "COM4";
+    expected.baudrate = 115200;
+    expected.bytesize = 8;
+    expected.parity = "E"; // not among the settings put back
+    expected.stopbits = 2; // nor this
+    expected.timeout = 0.0;
+    expected.xonxoff = false;
+    expected.rtscts = false;
+    expected.dsrdtr = false;
+    expected.write_timeout = 0.0;
+    expected.inter_byte_timeout = 0.0;
+    expected.exclusive = QVariant(); // not set
+    expected.buffer_size = 512;      // a recommendation only; left as it is
+    QCOMPARE(all_of(Serial_Port_Object::instance().settings()), all_of(expected));
 }
 
 void tst_link_uart::dispatchHoldsEveryKey() {
@@ -165,14 +201,27 @@ void tst_link_uart::settingsFailures_data() {
     QTest::newRow("nine data bits") << IO_Frame{"SET", "BYTESIZE", 9};
     QTest::newRow("unknown parity") << IO_Frame{"SET", "PARITY", "X"};
     QTest::newRow("negative time-out") << IO_Frame{"SET", "TIMEOUT", -1};
+    QTest::newRow("zero baud") << IO_Frame{"SET", "BAUD", 0};
+    QTest::newRow("negative baud") << IO_Frame{"SET", "BAUD", -9600};
+    QTest::newRow("baud beyond int") << IO_Frame{"SET", "BAUD", 4294967296.0};
+    QTest::newRow("fractional baud") << IO_Frame{"SET", "BAUD", 9600.5};
+    QTest::newRow("three stop bits") << IO_Frame{"SET", "STOPBITS", 3};
+    QTest::newRow("zero stop bits") << IO_Frame{"SET", "STOPBITS", 0};
+    QTest::newRow("zero buffer size") << IO_Frame{"SET", "BUFF_SIZE", 0};
+    QTest::newRow("negative buffer size") << IO_Frame{"SET", "BUFF_SIZE", -4096};
+    QTest::newRow("buffer size beyond int") << IO_Frame{"SET", "BUFF_SIZE", 1e12};
+    QTest::newRow("infinite time-out") << IO_Frame{"SET", "TIMEOUT", "inf"};
+    QTest::newRow("negative write time-out") << IO_Frame{"SET", "WRITE TIMEOUT", -0.5};
+    QTest::newRow("negative inter-byte time-out") << IO_Frame{"SET", "INTERBYTE TIMEOUT", -1};
+    QTest::newRow("text for exclusive") << IO_Frame{"SET", "EXCLUSIVE", "yes"};
+    QTest::newRow("text false for exclusive") << IO_Frame{"SET", "EXCLUSIVE", "false"};
 }
 
 void tst_link_uart::settingsFailures() {
     QFETCH(IO_Frame, request);
     const Serial_Settings before = Serial_Port_Object::instance().settings();
     QVERIFY_EXCEPTION_THROWN(uart->UART_IO_Control(request), Link_Error);
-    QCOMPARE(Serial_Port_Object::instance().settings().baudrate, before.baudrate);
-    QCOMPARE(Serial_Port_Object::instance().settings().port, before.port);
+    QCOMPARE(all_of(Serial_Port_Object::instance().settings()), all_of(before));
 }
 
 void tst_link_uart::extraPorts() {
@@ -200,22 +249,18 @@ void tst_link_uart::extraPorts() {
 
 void tst_link_uart::chunksCutByCount() {
     QVERIFY(open_uart());
-    const QByteArray stream = "abcdefghijklmnopqrstuvwxyz0123";
-
-    board->send(stream.left(9));
-    QTRY_COMPARE(uart->_get_in_waiting(), 9);
-    QVERIFY(!uart->UART_Is_Data_Available());
-    board->send(stream.mid(9, 1));
+    const QByteArray stream = "abcdefghijklmnopqrstuvwxyz0123456789";
+    // 25 bytes at once: two chunks at once; the five left over go on as a
+    // shorter chunk once the line has gone quiet, and the count starts again.
+    board->send(stream.left(25));
+    QList<QByteArray> chunks;
+    while (chunks.size() < 3 && uart->UART_Wait_Data_Available(5000)) {
+        chunks += drain_uart_queue();
+    }
+    QCOMPARE(chunks, (QList<QByteArray>{stream.left(10), stream.mid(10, 10), stream.mid(20, 5)}));
+    board->send(stream.mid(25, 10));
     QVERIFY(uart->UART_Wait_Data_Available(5000));
-    QCOMPARE(uart->UART_Read(), std::optional<QByteArray>(stream.left(10)));
-
-    board->send(stream.mid(10, 15)); // 15 more: one chunk, five wait
-    QVERIFY(uart->UART_Wait_Data_Available(5000));
-    QTRY_COMPARE(uart->_get_in_waiting(), 5);
-    QCOMPARE(drain_uart_queue(), QList<QByteArray>{stream.mid(10, 10)});
-    board->send(stream.mid(25));
-    QVERIFY(uart->UART_Wait_Data_Available(5000));
-    QCOMPARE(uart->UART_Read(), std::optional<QByteArray>(stream.mid(20, 10)));
+    QCOMPARE(uart->UART_Read(), std::optional<QByteArray>(stream.mid(25, 10)));
     QVERIFY(uart->UART_Close());
 }
 
@@ -273,21 +318,20 @@ void tst_link_uart::writeWhileClosedIsDiscarded() {
 
 void tst_link_uart::openTwiceAndCloseTwice() {
     QVERIFY(!uart->UART_Close());
-    const int threads = thread_count();
+    QTRY_COMPARE(linkThreads(), 0);
     QVERIFY(open_uart());
-    QCOMPARE(thread_count(), threads + 1);
+    QTRY_COMPARE(linkThreads(), 1);
     QVERIFY(!uart->UART_Open());
-    QCOMPARE(thread_count(), threads + 1);
+    QTRY_COMPARE(linkThreads(), 1);
     QVERIFY(uart->UART_Close());
-    QCOMPARE(thread_count(), threads);
+    QTRY_COMPARE(linkThreads(), 0);
     QVERIFY(!uart->UART_Close());
 }
 
 void tst_link_uart::openFailsWithoutThread() {
-    const int threads = thread_count();
     uart->UART_IO_Control({"SET", "PORT", "/dev/kolvane-no-such-port"});
     QVERIFY(!uart->UART_Open());
-    QCOMPARE(thread_count(), threads);
+    QTRY_COMPARE(linkThreads(), 0);
     QVERIFY(!uart->_get_is_connected());
     QVERIFY(open_uart());
 }
@@ -341,6 +385,29 @@ void tst_link_uart::boardHangUpClearsOpenFlag() {
     board->send(FakeBoard::frame(85, 6, 0));
     QVERIFY(uart->UART_Wait_Data_Available(5000));
     QCOMPARE(uart->UART_Read(), std::optional<QByteArray>(FakeBoard::frame(85, 6, 0)));
+}
+
+void tst_link_uart::boardHangUpClosesTheDevice() {
+    // A failed device left open keeps reporting its failure to the port
+    // thread, which then spins; the channel closes it at once.
+    QVERIFY(open_uart());
+    board->hangUp();
+    QTRY_COMPARE(get(*uart, "OPEN"), QVariant(false));
+    const auto port_cpu = [] {
+        for (const ThreadStat &t : processThreads()) {
+            if (t.name == QLatin1String("kolvane-port")) {
+                return t.cpuSeconds;
+            }
+        }
+        return -1.0;
+    };
+    const double before = port_cpu();
+    QVERIFY(before >= 0);
+    QTest::qWait(1000);
+    // A spinning thread takes a good part of a core even on a busy machine.
+    QVERIFY2(port_cpu() - before < 0.05, qPrintable(QString::number(port_cpu() - before)));
+    QVERIFY(uart->_get_is_connected()); // counts as open until closed
+    QVERIFY(uart->UART_Close());
 }
 
 void tst_link_uart::blockingReads() {

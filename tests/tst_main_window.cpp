@@ -48,6 +48,8 @@ private slots:
     void layout();
     void connect_through_port_window();
     void silent_board_leaves_window_awaiting_version();
+    void handshake_after_stray_bytes_data();
+    void handshake_after_stray_bytes();
     void lost_board_disconnects_once_and_reconnects();
     void verbose_lines();
     void timestamp_data();
@@ -172,6 +174,30 @@ void tst_main_window::silent_board_leaves_window_awaiting_version() {
     // Closing disconnects the port that is open although no version came.
     mw.close();
     QCOMPARE(Log_Lines(mw).last().text, DISCONNECTED);
+}
+
+void tst_main_window::handshake_after_stray_bytes_data() {
+    QTest::addColumn<QByteArray>("stray");
+    QTest::newRow("three bytes") << QByteArray::fromHex("00137F");
+    QTest::newRow("false header at the end") << QByteArray::fromHex("01FFEF");
+    QTest::newRow("nine bytes") << QByteArray::fromHex("FFEF51020900EFFF00");
+}
+
+void tst_main_window::handshake_after_stray_bytes() {
+    // A board that resets when its port opens may send a few bytes first;
+    // the answers after them must not wait for traffic that never comes.
+    QFETCH(QByteArray, stray);
+    FakeBoard board;
+    QVERIFY(board.isValid());
+    board.setStrayBeforeNextAnswer(stray);
+    MainWindow_Form mw;
+    mw.show();
+    Connect(mw, board);
+    QCOMPARE(board.receivedFrames(),
+             (QList<QByteArray>{FakeBoard::frame(80, 0, 0), FakeBoard::frame(82, 0, 0),
+                                FakeBoard::frame(84, 0, 0)}));
+    QCOMPARE(Count_Messages(mw, CONNECTED), 1);
+    mw.close();
 }
 
 void tst_main_window::lost_board_disconnects_once_and_reconnects() {

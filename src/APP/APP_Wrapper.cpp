@@ -36,6 +36,9 @@ void APP_Wrapper::APP_Teardown() {
     {
         std::unique_lock<std::mutex> lock(gate_mutex);
         stack = std::move(mw_obj); // no new operation starts from here on
+        if (stack && gate_users > 0) {
+            stack->MW_Parsed_Data_Wake(); // a thread may wait for frames without a limit
+        }
         while (
             !gate_cv.wait_for(lock, std::chrono::seconds(1), [this] { return gate_users == 0; })) {
             qWarning() << "Device link: teardown waits for an operation on another thread";
@@ -98,6 +101,13 @@ void APP_Wrapper::APP_Parsed_Data_Set_Read(const Parsed_Frame &frame) {
 
 bool APP_Wrapper::APP_Parsed_Data_Wait(int timeout_ms) {
     return forward(false, [&](MW_Wrapper &mw) { return mw.MW_Parsed_Data_Wait(timeout_ms); });
+}
+
+void APP_Wrapper::APP_Parsed_Data_Wake() {
+    forward(false, [](MW_Wrapper &mw) {
+        mw.MW_Parsed_Data_Wake();
+        return true;
+    });
 }
 
 bool APP_Wrapper::APP_Is_Read_Available() {

@@ -41,8 +41,11 @@ public:
     bool APP_Parsed_Data_Available();
     std::optional<Parsed_Frame> APP_Parsed_Data_Get_Read();
     void APP_Parsed_Data_Set_Read(const Parsed_Frame &frame);
-    // Blocks until a Parsed_Frame waits or timeout_ms has passed; true when one waits.
-    bool APP_Parsed_Data_Wait(int timeout_ms);
+    // Blocks until a Parsed_Frame waits, APP_Parsed_Data_Wake() is called,
+    // the link fails or timeout_ms has passed (no limit when negative); true
+    // when a Parsed_Frame waits. Teardown wakes a waiting thread too.
+    bool APP_Parsed_Data_Wait(int timeout_ms = -1);
+    void APP_Parsed_Data_Wake();
 
     bool APP_Is_Read_Available();
     std::optional<Response_Record> APP_Get_Read();

@@ -4,12 +4,8 @@
 #include "MW/Frame_Protocol_Parser.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
-// Bound of each wait: how late at most a stop request is noticed.
-constexpr int WAIT_MS = 10;
-
 template <std::size_t N> bool All_Filled(const std::array<std::optional<int>, N> &parts) {
     return std::all_of(parts.begin(), parts.end(), [](const auto &s) { return s.has_value(); });
 }
@@ -29,6 +25,9 @@ void gui_worker::Set_Pause(bool value) {
         pause.store(value);
     }
     pause_cv.notify_all();
+    if (value) {
+        uart_obj_.APP_Parsed_Data_Wake();
+    }
 }
 
 bool gui_worker::Port_Open() {
@@ -52,12 +51,13 @@ void gui_worker::doWork() {
                 loss_reported = true;
                 emit disconnect_signal();
             }
+            // Nothing more can happen on this connection but the stop.
             std::unique_lock<std::mutex> lock(pause_mutex);
-            pause_cv.wait_for(lock, std::chrono::milliseconds(WAIT_MS),
-                              [this] { return pause.load(); });
+            pause_cv.wait(lock, [this] { return pause.load(); });
             continue;
         }
-        if (!uart_obj_.APP_Parsed_Data_Wait(WAIT_MS)) {
+        // No time limit: a frame, the stop or a failure of the link wakes it.
+        if (!uart_obj_.APP_Parsed_Data_Wait()) {
             continue;
         }
         const std::optional<Parsed_Frame> frame = uart_obj_.APP_Parsed_Data_Get_Read();

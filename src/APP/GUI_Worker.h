@@ -20,7 +20,7 @@ public:
     // Written by the GUI thread before every start and to stop the loop.
     std::atomic<bool> pause{true};
 
-    // Sets pause and wakes a loop that is waiting for the port to come back.
+    // Sets pause; true also wakes the loop wherever it waits.
     void Set_Pause(bool value);
 
     // Returns once doWork is not running. After QThread::wait() this returns

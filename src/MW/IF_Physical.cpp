@@ -21,6 +21,10 @@ bool IF_Physical::IF_Wait_Data_Available(int timeout_ms) {
     return IF_Class->HAL_Wait_Data_Available(timeout_ms);
 }
 
+void IF_Physical::IF_Wake_Data_Waiter() {
+    IF_Class->HAL_Wake_Data_Waiter();
+}
+
 bool IF_Physical::IF_Open() {
     return Link_Or_Default(false, [this] { return IF_Class->HAL_Open(); });
 }

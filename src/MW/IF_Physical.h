@@ -23,7 +23,8 @@ public:
 
     QVariant IF_Update_Device_Settings(const IO_Frame &frame);
     bool IF_Is_Data_Available();
-    bool IF_Wait_Data_Available(int timeout_ms);
+    bool IF_Wait_Data_Available(int timeout_ms = -1);
+    void IF_Wake_Data_Waiter();
     bool IF_Open();
     void IF_Write(const QByteArray &frame);
     std::optional<QByteArray> IF_Read();

@@ -5,12 +5,13 @@
 #include "MW/IF_Physical.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <mutex>
 
 namespace {
-// The parser is process-wide; a reader of an earlier module that missed its
-// stop time must not share it with the next one unguarded.
+// The parser is process-wide; readers of two modules must not share it unguarded.
 std::mutex parser_mutex;
 
 bool fits_byte(int value) {
@@ -25,10 +26,11 @@ Kolvane_Mod::Kolvane_Mod(DEV_PERIPH_ENUM kind)
 }
 
 Kolvane_Mod::~Kolvane_Mod() {
-    SYS_MOD_Read_loop_flg = false;
-    SYS_MOD_Read_thread.join_for(reader_stop_timeout_ms);
-    // A reader that missed the limit is joined by its handle's destructor,
-    // before the interface it uses goes.
+    if (!Kolvane_Stop_Reader(reader_stop_timeout_ms)) {
+        // The reader uses the interface below: it must end before that goes.
+        qWarning() << "Device link: waiting for the module reader to stop";
+        SYS_MOD_Read_thread->wait();
+    }
 }
 
 Queues_Class<Response_Record> &Kolvane_Mod::read_queue() {
@@ -47,32 +49,58 @@ Frame_Protocol_Parser &Kolvane_Mod::FP_Parser() {
 }
 
 bool Kolvane_Mod::Kolvane_Open() {
+    if (SYS_MOD_Read_loop_flg) {
+        return false; // open already: the running reader stays as it is
+    }
+    // A reader that missed its stop at the last close ends first: raising
+    // the loop flag while it still runs would keep it running.
+    if (!Kolvane_Stop_Reader(reader_stop_timeout_ms)) {
+        qWarning() << "Device link: the previous module reader has not stopped; not opened";
+        return false;
+    }
     if (!uart_obj->IF_Open()) {
         return false;
     }
-    try {
-        SYS_MOD_Read_loop_flg = true;
-        _Start_Kolvane_Read_Thread_Function();
-        connect_flg = true;
-        return true;
-    } catch (const std::exception &e) {
-        // Without its reader the link is of no use: do not leave the port open.
-        qWarning().noquote() << "Device link: no reader thread:" << e.what();
-        SYS_MOD_Read_loop_flg = false;
-        uart_obj->IF_Close();
-        return false;
-    }
+    SYS_MOD_Queues()._forget_wake(); // news of an earlier session
+    SYS_MOD_Read_loop_flg = true;
+    _Start_Kolvane_Read_Thread_Function();
+    connect_flg = true;
+    return true;
 }
 
 void Kolvane_Mod::_Start_Kolvane_Read_Thread_Function() {
-    SYS_MOD_Read_thread.start([this] { Kolvane_Read_Thread_Function(); });
+    reader_running = true;
+    SYS_MOD_Read_thread.reset(QThread::create([this] {
+        Kolvane_Read_Thread_Function();
+        reader_running.store(false, std::memory_order_release);
+    }));
+    SYS_MOD_Read_thread->setObjectName(QStringLiteral("kolvane-module"));
+    SYS_MOD_Read_thread->start();
+}
+
+bool Kolvane_Mod::Kolvane_Stop_Reader(int timeout_ms) {
+    SYS_MOD_Read_loop_flg = false;
+    if (!SYS_MOD_Read_thread) {
+        return true;
+    }
+    uart_obj->IF_Wake_Data_Waiter();
+    if (!SYS_MOD_Read_thread->wait(QDeadlineTimer(timeout_ms)) ||
+        reader_running.load(std::memory_order_acquire)) {
+        return false;
+    }
+    SYS_MOD_Read_thread.reset();
+    return true;
 }
 
 void Kolvane_Mod::Kolvane_Read_Thread_Function() {
     Frame_Stream_Reader reader(FP_Parser());
     try {
         while (SYS_MOD_Read_loop_flg) {
-            if (!uart_obj->IF_Wait_Data_Available(reader_wait_ms)) {
+            // No time limit: a chunk, a stop or a failure of the link wakes it.
+            if (!uart_obj->IF_Wait_Data_Available()) {
+                if (SYS_MOD_Read_loop_flg) {
+                    Kolvane_Parsed_Data_Wake(); // the link may have failed: let the worker look
+                }
                 continue;
             }
             const std::optional<QByteArray> SYS_MOD_Read_Data = uart_obj->IF_Read();
@@ -94,11 +122,8 @@ void Kolvane_Mod::Kolvane_Read_Thread_Function() {
 }
 
 bool Kolvane_Mod::Kolvane_Close() {
-    if (connect_flg) {
-        SYS_MOD_Read_loop_flg = false;
-        if (!SYS_MOD_Read_thread.join_for(reader_stop_timeout_ms)) {
-            qWarning() << "Device link: the module reader did not stop within 1 s";
-        }
+    if (connect_flg && !Kolvane_Stop_Reader(reader_stop_timeout_ms)) {
+        qWarning() << "Device link: the module reader did not stop within 1 s";
     }
     return uart_obj->IF_Close();
 }
@@ -144,6 +169,10 @@ void Kolvane_Mod::Kolvane_Parsed_Data_Set_Read(const Parsed_Frame &frame) {
 
 bool Kolvane_Mod::Kolvane_Parsed_Data_Wait(int timeout_ms) {
     return SYS_MOD_Queues()._wait_for_data(timeout_ms);
+}
+
+void Kolvane_Mod::Kolvane_Parsed_Data_Wake() {
+    SYS_MOD_Queues()._wake_consumer();
 }
 
 bool Kolvane_Mod::Kolvane_Is_Read_Available() {

@@ -7,7 +7,6 @@
 // carries Response_Records from the response worker to the GUI thread.
 // Both queues and the frame parser exist once per process.
 
-#include "Common/Link_Thread.h"
 #include "Common/Link_Types.h"
 #include "Common/Peripheral_Class.h"
 #include "MW/Frame_Protocol_Parser.h"
@@ -22,12 +21,11 @@
 #include <optional>
 
 class IF_Physical;
+class QThread;
 
 class Kolvane_Mod {
 public:
     static constexpr int queue_capacity = 6;
-    // The reader looks at its stop flag at least this often.
-    static constexpr int reader_wait_ms = 100;
     static constexpr int reader_stop_timeout_ms = 1000;
 
     explicit Kolvane_Mod(DEV_PERIPH_ENUM kind);
@@ -53,7 +51,10 @@ public:
     bool Kolvane_Parsed_Data_Available();
     std::optional<Parsed_Frame> Kolvane_Parsed_Data_Get_Read();
     void Kolvane_Parsed_Data_Set_Read(const Parsed_Frame &frame);
-    bool Kolvane_Parsed_Data_Wait(int timeout_ms);
+    // Waits for a Parsed_Frame (see Queues_Class::_wait_for_data); no limit
+    // when negative. The reader wakes a waiting thread when the link fails.
+    bool Kolvane_Parsed_Data_Wait(int timeout_ms = -1);
+    void Kolvane_Parsed_Data_Wake();
 
     bool Kolvane_Is_Read_Available();
     std::optional<Response_Record> Kolvane_Get_Read();
@@ -62,10 +63,16 @@ public:
 private:
     void _Start_Kolvane_Read_Thread_Function();
     void Kolvane_Read_Thread_Function();
+    // Stops the reader and waits for it at most timeout_ms; true once none runs.
+    bool Kolvane_Stop_Reader(int timeout_ms);
 
     std::unique_ptr<IF_Physical> uart_obj;
     // A module reader thread has been started (close then waits for it).
     std::atomic<bool> connect_flg{false};
     std::atomic<bool> SYS_MOD_Read_loop_flg{false};
-    Link_Thread SYS_MOD_Read_thread;
+    std::unique_ptr<QThread> SYS_MOD_Read_thread;
+    // Cleared by the reader as its last act: after QThread::wait() this
+    // orders the reader's work before what follows in a way that thread
+    // checkers see (QThread's own wait is not visible to them).
+    std::atomic<bool> reader_running{false};
 };

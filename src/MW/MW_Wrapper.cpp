@@ -51,6 +51,10 @@ bool MW_Wrapper::MW_Parsed_Data_Wait(int timeout_ms) {
     return mod_obj->Kolvane_Parsed_Data_Wait(timeout_ms);
 }
 
+void MW_Wrapper::MW_Parsed_Data_Wake() {
+    mod_obj->Kolvane_Parsed_Data_Wake();
+}
+
 bool MW_Wrapper::MW_Is_Read_Available() {
     return mod_obj->Kolvane_Is_Read_Available();
 }

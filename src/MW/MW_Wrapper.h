@@ -32,7 +32,8 @@ public:
     bool MW_Parsed_Data_Available();
     std::optional<Parsed_Frame> MW_Parsed_Data_Get_Read();
     void MW_Parsed_Data_Set_Read(const Parsed_Frame &frame);
-    bool MW_Parsed_Data_Wait(int timeout_ms);
+    bool MW_Parsed_Data_Wait(int timeout_ms = -1);
+    void MW_Parsed_Data_Wake();
 
     bool MW_Is_Read_Available();
     std::optional<Response_Record> MW_Get_Read();

@@ -55,6 +55,8 @@ void HardwareAbstractionLayerClass::build_tables() {
         {uart_key, [uart](int ms) { return uart->UART_Wait_Data_Available(ms); }},
         {spi_key, [](int) { return false; }},
         {i2c_key, [](int) { return false; }}};
+    Wake_Data_Waiter_Table = {
+        {uart_key, [uart] { uart->UART_Wake_Data_Waiter(); }}, {spi_key, [] {}}, {i2c_key, [] {}}};
     Open_Table = {{uart_key, [uart] { return uart->UART_Open(); }},
                   {spi_key, [spi] { return spi()->SPI_Open(); }},
                   {i2c_key, [i2c] { return i2c()->I2C_Open(); }}};
@@ -91,6 +93,10 @@ bool HardwareAbstractionLayerClass::HAL_Is_Data_Available() {
 
 bool HardwareAbstractionLayerClass::HAL_Wait_Data_Available(int timeout_ms) {
     return required(Wait_Data_Available_Table)(timeout_ms);
+}
+
+void HardwareAbstractionLayerClass::HAL_Wake_Data_Waiter() {
+    required(Wake_Data_Waiter_Table)();
 }
 
 bool HardwareAbstractionLayerClass::HAL_Open() {

@@ -31,7 +31,9 @@ public:
     QString HAL_Device_Peripheral() const { return Device_Peripheral; }
 
     bool HAL_Is_Data_Available();
-    bool HAL_Wait_Data_Available(int timeout_ms);
+    // Waits for a chunk (see UART_Wait_Data_Available); no limit when negative.
+    bool HAL_Wait_Data_Available(int timeout_ms = -1);
+    void HAL_Wake_Data_Waiter();
     bool HAL_Open();
     void HAL_Write(const QByteArray &bytes);
     std::optional<QByteArray> HAL_Read();
@@ -54,6 +56,7 @@ private:
 
     Table<bool()> Is_Data_Available_Table;
     Table<bool(int)> Wait_Data_Available_Table;
+    Table<void()> Wake_Data_Waiter_Table;
     Table<bool()> Open_Table;
     Table<void(const QByteArray &)> Write_Table;
     Table<std::optional<QByteArray>()> Read_Table;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/eventfd.h>
 #include <termios.h>
@@ -104,6 +105,7 @@ void FakeBoard::hangUp() {
 }
 
 void FakeBoard::readLoop() {
+    pthread_setname_np(pthread_self(), "fake-board");
     pollfd fds[2] = {{master_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
     char buffer[512];
     for (;;) {
@@ -159,10 +161,15 @@ void FakeBoard::answer(const QByteArray &received) {
     const Parsed_Frame command = parser.FP_Get_Elements();
     std::uint8_t version[3];
     std::uint8_t error_byte;
+    QByteArray stray;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::copy(std::begin(version_), std::end(version_), version);
         error_byte = error_byte_;
+        stray.swap(stray_);
+    }
+    if (!stray.isEmpty()) {
+        send(stray);
     }
     switch (command.cmd) {
     case Frame_Protocol_Parser::CMD_VERSION_MAJOR:
@@ -254,6 +261,11 @@ void FakeBoard::setVersion(std::uint8_t major, std::uint8_t feature, std::uint8_
     version_[0] = major;
     version_[1] = feature;
     version_[2] = minor;
+}
+
+void FakeBoard::setStrayBeforeNextAnswer(const QByteArray &bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stray_ = QByteArray(bytes.constData(), bytes.size());
 }
 
 void FakeBoard::setErrorByte(std::uint8_t error) {

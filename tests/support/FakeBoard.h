@@ -52,6 +52,9 @@ public:
     void setAutoAnswer(bool on);
     void setVersion(std::uint8_t major, std::uint8_t feature, std::uint8_t minor);
     void setErrorByte(std::uint8_t error);
+    // Bytes sent once, in a write of their own, just before the next auto
+    // answer: what a board that resets when its port opens may send.
+    void setStrayBeforeNextAnswer(const QByteArray &bytes);
     // The answer rules of auto-answer mode, for tests that check what arrives.
     static std::uint8_t parityOf(std::uint8_t code);
     static std::uint8_t addressOf(std::uint8_t code) { return code & 0x07; }
@@ -80,6 +83,7 @@ private:
     bool auto_answer_ = false;
     std::uint8_t version_[3] = {1, 2, 3};
     std::uint8_t error_byte_ = 0;
+    QByteArray stray_;
 
     std::mutex write_mutex_; // keeps each write whole between the test and the reader thread
 };

@@ -6,6 +6,8 @@
 #include <QDebug>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -21,7 +23,7 @@ QString to_text(const QVariant &value) {
 double to_number(const QVariant &value) {
     bool ok = false;
     const double number = value.toDouble(&ok);
-    if (!ok || value.userType() == QMetaType::Bool) {
+    if (!ok || value.userType() == QMetaType::Bool || !std::isfinite(number)) {
         throw Link_Error("a number is required");
     }
     return number;
@@ -29,8 +31,10 @@ double to_number(const QVariant &value) {
 
 int to_integer(const QVariant &value) {
     const double number = to_number(value);
-    if (number != int(number)) {
-        throw Link_Error("a whole number is required");
+    // Checked before the conversion, which is undefined outside int's range.
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max() ||
+        number != std::trunc(number)) {
+        throw Link_Error("a whole number within int's range is required");
     }
     return int(number);
 }
@@ -40,6 +44,11 @@ bool to_flag(const QVariant &value) {
         return value.toBool();
     }
     return to_number(value) != 0;
+}
+
+// Not set (a null value) or a flag.
+QVariant to_optional_flag(const QVariant &value) {
+    return value.isNull() ? QVariant() : QVariant(to_flag(value));
 }
 
 // Entries for settings that have both operations.
@@ -108,7 +117,7 @@ const QHash<QString, UART_Class::IO_Ctrl_Entry> &UART_Class::UART_IO_CTRL_Dict()
         {"INTERBYTE TIMEOUT", entry(to_number, &UART_Class::_set_serial_inter_byte_timeout,
                                     &UART_Class::_get_serial_inter_byte_timeout)},
         {"EXCLUSIVE",
-         {[](UART_Class &u, const QVariant &v) { u._set_serial_exclusive(v); },
+         {[](UART_Class &u, const QVariant &v) { u._set_serial_exclusive(to_optional_flag(v)); },
           [](UART_Class &u) { return u._get_serial_exclusive(); }}},
         {"BUFF_SIZE",
          {[](UART_Class &u, const QVariant &v) { u._set_serial_buffer_size(to_integer(v)); },
@@ -130,6 +139,10 @@ bool UART_Class::UART_Wait_Data_Available(int timeout_ms) {
     return UART_Queue()._wait_for_data(timeout_ms);
 }
 
+void UART_Class::UART_Wake_Data_Waiter() {
+    UART_Queue()._wake_consumer();
+}
+
 bool UART_Class::UART_Open() {
     if (!_open()) {
         return false;
@@ -139,7 +152,9 @@ bool UART_Class::UART_Open() {
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_time_ms.load()));
     UART_Read_loop_flg = true;
     UART_Is_Open_flg = true;
+    UART_Queue()._forget_wake(); // news of an earlier session
     if (!port_object().start_reading([this] { UART_Read_Thread_Function(); },
+                                     [this] { UART_Read_Rest(); },
                                      [this](const QString &text) { UART_Read_Failed(text); })) {
         UART_Read_loop_flg = false;
         _close();
@@ -158,9 +173,21 @@ void UART_Class::UART_Read_Thread_Function() {
     }
 }
 
+void UART_Class::UART_Read_Rest() {
+    const int waiting = _get_in_waiting();
+    if (UART_Read_loop_flg && waiting > 0 && waiting < chunk_size) {
+        const QByteArray rest = _read(waiting);
+        if (!rest.isEmpty()) {
+            UART_Queue()._set_queues_data(rest);
+        }
+    }
+}
+
 void UART_Class::UART_Read_Failed(const QString &text) {
     UART_Is_Open_flg = false;
     qWarning().noquote() << "Serial port failure:" << text;
+    // The reader of the queue passes the news on to whoever waits above it.
+    UART_Queue()._wake_consumer();
 }
 
 void UART_Class::UART_Write(const QByteArray &bytes) {

@@ -3,7 +3,10 @@
 // The serial link to the controller board. The reader runs on the port's own
 // thread and reacts to arriving bytes: whenever at least 10 wait, it takes
 // exactly 10 and stores them as one chunk into the process-wide UART queue
-// (capacity 30; a chunk that finds it full is dropped).
+// (capacity 30; a chunk that finds it full is dropped). Fewer than 10 bytes
+// wait for more only while the line is busy: once it has been quiet for a
+// few character times they go on as a shorter chunk, so that no frame waits
+// for later traffic after stray bytes (the device module joins the pieces).
 
 #include "Common/Link_Types.h"
 #include "PHY/Peripheral/Base_Class/Serial_Class.h"
@@ -40,8 +43,11 @@ public:
     static void set_settle_time_for_tests(int ms);
 
     bool UART_Is_Data_Available();
-    // Blocks until a chunk waits or timeout_ms has passed.
-    bool UART_Wait_Data_Available(int timeout_ms);
+    // Blocks until a chunk waits, UART_Wake_Data_Waiter() is called, the
+    // link fails, or timeout_ms has passed (no limit when negative). true
+    // when a chunk waits.
+    bool UART_Wait_Data_Available(int timeout_ms = -1);
+    void UART_Wake_Data_Waiter();
     // true when this call opened the port and started the reader.
     bool UART_Open();
     // Written only while the port is open; never waits for transmission.
@@ -62,8 +68,10 @@ protected:
         : Serial_Class(keep) {}
 
 private:
-    // Runs on the port thread whenever bytes arrive.
+    // Run on the port thread: whenever bytes arrive, and when the line has
+    // gone quiet with fewer than 10 bytes waiting.
     void UART_Read_Thread_Function();
+    void UART_Read_Rest();
     void UART_Read_Failed(const QString &text);
 
     std::atomic<bool> UART_Read_loop_flg{false};

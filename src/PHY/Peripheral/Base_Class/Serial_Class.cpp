@@ -3,11 +3,12 @@
 #include "Common/Link_Error.h"
 #include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+
+#include <cmath>
 
 namespace {
 constexpr int flush_timeout_ms = 2000;
@@ -30,7 +31,8 @@ template <class T> void store(T Serial_Settings::*field, const T &value) {
 }
 
 void store_seconds(double Serial_Settings::*field, double seconds) {
-    require(seconds >= 0, "time-out must not be negative");
+    require(seconds >= 0 && std::isfinite(seconds),
+            "time-out must be a finite, non-negative number");
     store(field, seconds);
 }
 
@@ -44,15 +46,13 @@ QByteArray read_while(const std::function<bool(const QByteArray &)> &done) {
     const auto bytes = Serial_Port_Object::instance().call<QByteArray>(
         [timeout_ms, done](QSerialPort &port) {
             QByteArray got;
-            const QDeadlineTimer deadline(timeout_ms);
-            while (port.isOpen()) {
+            const auto take = [&] {
                 while (port.bytesAvailable() > 0 && !done(got)) {
                     got.append(port.read(1));
                 }
-                if (done(got) || !port.waitForReadyRead(int(deadline.remainingTime()))) {
-                    break;
-                }
-            }
+                return done(got) || !port.isOpen();
+            };
+            Serial_Port_Object::wait_until(port, take, timeout_ms);
             return got;
         },
         timeout_ms + query_timeout_ms);
@@ -206,10 +206,10 @@ QVariant Serial_Class::_get_serial_exclusive() const {
 }
 
 void Serial_Class::_set_serial_exclusive(const QVariant &exclusive) {
-    require(exclusive.isNull() || exclusive.canConvert<bool>(),
+    // Any text converts to a flag in QVariant; only a flag is taken.
+    require(exclusive.isNull() || exclusive.userType() == QMetaType::Bool,
             "exclusive must be on, off or not set");
-    const QVariant value = exclusive.isNull() ? QVariant() : QVariant(exclusive.toBool());
-    store(&Serial_Settings::exclusive, value);
+    store(&Serial_Settings::exclusive, exclusive.isNull() ? QVariant() : exclusive);
 }
 
 bool Serial_Class::_get_is_connected() const {

@@ -2,18 +2,17 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QSerialPort>
-#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
-#include <cstdint>
+#include <cmath>
 #include <utility>
-#include <sys/eventfd.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 // The port is asked to open within this time; the device opens non-blocking.
 constexpr int open_timeout_ms = 10000;
+// The line counts as quiet after this many character times without a byte.
+constexpr double quiet_characters = 4;
 
 QSerialPort::Parity parity_of(const QString &code) {
     if (code == "E") {
@@ -44,13 +43,14 @@ Serial_Port_Object &Serial_Port_Object::instance() {
     return object;
 }
 
-Serial_Port_Object::Serial_Port_Object()
-    : wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+Serial_Port_Object::Serial_Port_Object() = default;
 
 Serial_Port_Object::~Serial_Port_Object() {
     close(2000);
-    if (wake_fd_ >= 0) {
-        ::close(wake_fd_);
+    if (thread_ && thread_->isRunning()) {
+        // Destroying a running QThread aborts the process; at exit a port
+        // thread that does not end is left to the operating system.
+        (void)thread_.release();
     }
 }
 
@@ -66,7 +66,14 @@ void Serial_Port_Object::change_settings(const std::function<void(Serial_Setting
         change(settings_);
         now = settings_;
     }
-    post([now](QSerialPort &port) { apply_line_settings(port, now); });
+    post([this, now](QSerialPort &port) { apply_line_settings(port, now); });
+}
+
+int Serial_Port_Object::quiet_gap_ms(const Serial_Settings &settings) {
+    const double bits_per_character =
+        1 + settings.bytesize + (settings.parity == "N" ? 0 : 1) + settings.stopbits;
+    const double ms = quiet_characters * bits_per_character * 1000.0 / settings.baudrate;
+    return std::max(1, int(std::ceil(ms)));
 }
 
 void Serial_Port_Object::apply_line_settings(QSerialPort &port, const Serial_Settings &settings) {
@@ -78,6 +85,18 @@ void Serial_Port_Object::apply_line_settings(QSerialPort &port, const Serial_Set
                         : settings.xonxoff ? QSerialPort::SoftwareControl
                                            : QSerialPort::NoFlowControl);
     port.setReadBufferSize(settings.buffer_size);
+    if (quiet_timer_) {
+        quiet_timer_->setInterval(quiet_gap_ms(settings));
+    }
+}
+
+Serial_Open_Result Serial_Port_Object::last_open_result() const {
+    std::lock_guard<std::mutex> lock(settings_mutex_);
+    return open_result_;
+}
+
+bool Serial_Port_Object::on_port_thread() const {
+    return QThread::currentThread() == port_thread_.load();
 }
 
 bool Serial_Port_Object::open() {
@@ -85,32 +104,86 @@ bool Serial_Port_Object::open() {
     if (open_) {
         return false;
     }
-    const Serial_Settings now = settings();
-    auto opened = std::make_shared<std::promise<bool>>();
-    std::future<bool> result = opened->get_future();
-    try {
-        thread_.start([this, now, opened] { run(now, *opened); });
-    } catch (const std::system_error &) {
-        return false;
-    }
-    result.wait_for(std::chrono::milliseconds(open_timeout_ms));
-    bool opened_here = false;
-    {
-        // The port thread gives its answer under this lock, so it either has
-        // answered or learns that nobody waits any more and closes again.
-        std::lock_guard<std::mutex> lock(jobs_mutex_);
-        if (result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            opened_here = result.get();
-        } else {
-            open_abandoned_ = true;
+    Serial_Open_Result result{false, QSerialPort::ResourceError,
+                              QStringLiteral("the port's previous use has not ended")};
+    // A port thread that missed the time limit of an earlier close or open
+    // must be gone before another one starts.
+    if (end_port_thread(open_timeout_ms)) {
+        const Serial_Settings now = settings();
+        thread_ = std::make_unique<QThread>();
+        thread_->setObjectName(QStringLiteral("kolvane-port"));
+        auto *port = new QSerialPort;
+        auto *doorbell = new QTimer(port);
+        doorbell->setSingleShot(true);
+        doorbell->setInterval(0);
+        QObject::connect(doorbell, &QTimer::timeout, doorbell, [this, port] { run_jobs(*port); });
+        port->moveToThread(thread_.get());
+        QObject::connect(thread_.get(), &QThread::finished, port, &QObject::deleteLater);
+        {
+            std::lock_guard<std::mutex> lock(post_mutex_);
+            port_ = port;
+            doorbell_ = doorbell;
+            jobs_.clear();
+        }
+        port_thread_ = thread_.get();
+        // The thread's event loop is set up before `started`; waiting for it
+        // orders that set-up before the first queued call in a way that
+        // thread checkers see (Qt's own hand-over is hidden from them).
+        auto started = std::make_shared<std::promise<void>>();
+        std::future<void> running = started->get_future();
+        QObject::connect(
+            thread_.get(), &QThread::started, thread_.get(), [started] { started->set_value(); },
+            Qt::DirectConnection);
+        thread_->start();
+        running.wait_for(std::chrono::milliseconds(open_timeout_ms));
+        result =
+            call<Serial_Open_Result>(
+                [this, now](QSerialPort &p) { return open_on_port_thread(p, now); },
+                open_timeout_ms)
+                .value_or(Serial_Open_Result{false, QSerialPort::TimeoutError,
+                                             QStringLiteral("the port did not open within %1 s")
+                                                 .arg(open_timeout_ms / 1000)});
+        if (!result.opened) {
+            // Queued after the open: closes the port if it opened late.
+            end_port_thread(open_timeout_ms);
         }
     }
-    if (!opened_here) {
-        thread_.join_for(open_timeout_ms);
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(settings_mutex_);
+        open_result_ = result;
     }
-    open_ = true;
-    return true;
+    open_ = result.opened;
+    return result.opened;
+}
+
+Serial_Open_Result Serial_Port_Object::open_on_port_thread(QSerialPort &port,
+                                                           const Serial_Settings &settings) {
+    quiet_timer_ = nullptr;
+    port.setPortName(settings.port);
+    apply_line_settings(port, settings);
+    if (!port.open(QIODevice::ReadWrite)) {
+        return {false, port.error(), port.errorString()};
+    }
+    quiet_timer_ = new QTimer(&port);
+    quiet_timer_->setSingleShot(true);
+    quiet_timer_->setTimerType(Qt::PreciseTimer);
+    quiet_timer_->setInterval(quiet_gap_ms(settings));
+    QObject::connect(quiet_timer_, &QTimer::timeout, &port, [this, &port] {
+        if (reading_ && port.bytesAvailable() > 0) {
+            on_quiet_();
+        }
+    });
+    QObject::connect(&port, &QSerialPort::readyRead, &port, [this, &port] { bytes_arrived(port); });
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port,
+                     [this, &port](QSerialPort::SerialPortError error) {
+                         if (error == QSerialPort::ReadError ||
+                             error == QSerialPort::ResourceError) {
+                             port_failed(port);
+                         }
+                     });
+    reading_ = false;
+    failure_.clear();
+    return {true, QSerialPort::NoError, QString()};
 }
 
 bool Serial_Port_Object::close(int timeout_ms) {
@@ -118,104 +191,97 @@ bool Serial_Port_Object::close(int timeout_ms) {
     if (!open_) {
         return false;
     }
-    post([this](QSerialPort &) { quit_ = true; });
-    if (!thread_.join_for(timeout_ms)) {
+    if (!end_port_thread(timeout_ms)) {
         return false;
     }
     open_ = false;
     return true;
 }
 
-bool Serial_Port_Object::post(Port_Job job) {
-    {
-        std::lock_guard<std::mutex> lock(jobs_mutex_);
-        if (!accepting_) {
-            return false;
-        }
-        jobs_.push_back(std::move(job));
+bool Serial_Port_Object::end_port_thread(int timeout_ms) {
+    if (!thread_) {
+        return true;
     }
-    const std::uint64_t one = 1;
-    return ::write(wake_fd_, &one, sizeof one) == sizeof one;
+    post([this](QSerialPort &port) {
+        port.close();
+        std::lock_guard<std::mutex> lock(post_mutex_);
+        port_ = nullptr; // no job is accepted from here on
+        doorbell_ = nullptr;
+        jobs_.clear(); // callers still waiting see a broken promise
+        reading_ = false;
+        on_data_ = nullptr;
+        on_quiet_ = nullptr;
+        on_failure_ = nullptr;
+        quiet_timer_ = nullptr;           // goes with the port
+        QThread::currentThread()->quit(); // the port is deleted as the thread ends
+    });
+    if (!thread_->wait(QDeadlineTimer(timeout_ms))) {
+        return false;
+    }
+    thread_.reset();
+    port_thread_ = nullptr;
+    return true;
 }
 
-bool Serial_Port_Object::run_jobs(QSerialPort &port) {
+bool Serial_Port_Object::post(Port_Job job) {
+    std::lock_guard<std::mutex> lock(post_mutex_);
+    if (!port_) {
+        return false;
+    }
+    jobs_.push_back(std::move(job));
+    // The port thread runs the list until it is empty: ring only for the first.
+    return jobs_.size() > 1 || QMetaObject::invokeMethod(doorbell_, "start", Qt::QueuedConnection);
+}
+
+void Serial_Port_Object::run_jobs(QSerialPort &port) {
     for (;;) {
         Port_Job job;
         {
-            std::lock_guard<std::mutex> lock(jobs_mutex_);
+            std::lock_guard<std::mutex> lock(post_mutex_);
             if (jobs_.empty()) {
-                break;
+                return;
             }
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
         job(port);
     }
-    return !quit_;
 }
 
-void Serial_Port_Object::run(const Serial_Settings &settings, std::promise<bool> &opened) {
-    QEventLoop loop; // gives this thread an event dispatcher
-    QSerialPort port;
-    port.setPortName(settings.port);
-    apply_line_settings(port, settings);
-    if (!port.open(QIODevice::ReadWrite)) {
-        std::lock_guard<std::mutex> lock(jobs_mutex_);
-        open_abandoned_ = false;
-        opened.set_value(false);
+void Serial_Port_Object::bytes_arrived(QSerialPort &port) {
+    if (!reading_) {
         return;
     }
-    QSocketNotifier wake(wake_fd_, QSocketNotifier::Read);
-    QObject::connect(&wake, &QSocketNotifier::activated, &loop, [this, &port, &loop] {
-        std::uint64_t count = 0;
-        (void)!::read(wake_fd_, &count, sizeof count);
-        if (!run_jobs(port)) {
+    on_data_();
+    // Bytes left over wait for more; if none come, the line has gone quiet.
+    if (reading_ && port.bytesAvailable() > 0) {
+        quiet_timer_->start();
+    } else {
+        quiet_timer_->stop();
+    }
+}
+
+bool Serial_Port_Object::wait_until(QSerialPort &port, const std::function<bool()> &done,
+                                    int timeout_ms) {
+    if (done()) {
+        return true;
+    }
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto look = [&] {
+        if (done()) {
             loop.quit();
         }
-    });
-    QObject::connect(&port, &QSerialPort::readyRead, &loop, [this] {
-        if (reading_) {
-            on_data_();
-        }
-    });
-    QObject::connect(&port, &QSerialPort::errorOccurred, &loop,
-                     [this, &port](QSerialPort::SerialPortError error) {
-                         if (error == QSerialPort::ReadError ||
-                             error == QSerialPort::ResourceError) {
-                             port_failed(port);
-                         }
-                     });
-    port_ = &port;
-    port_thread_id_ = std::this_thread::get_id();
-    quit_ = false;
-    reading_ = false;
-    failure_.clear();
-    {
-        std::lock_guard<std::mutex> lock(jobs_mutex_);
-        if (std::exchange(open_abandoned_, false)) {
-            port_ = nullptr;
-            port_thread_id_ = std::thread::id();
-            return;
-        }
-        accepting_ = true;
-        opened.set_value(true);
-    }
-
-    if (run_jobs(port)) {
-        loop.exec();
-    }
-
-    {
-        std::lock_guard<std::mutex> lock(jobs_mutex_);
-        accepting_ = false;
-        jobs_.clear(); // callers still waiting see a broken promise
-    }
-    reading_ = false;
-    on_data_ = nullptr;
-    on_failure_ = nullptr;
-    port_ = nullptr;
-    port_thread_id_ = std::thread::id();
-    port.close();
+    };
+    QObject::connect(&port, &QSerialPort::readyRead, &loop, look);
+    QObject::connect(&port, &QSerialPort::bytesWritten, &loop, look);
+    QObject::connect(&port, &QSerialPort::errorOccurred, &loop, look);
+    QObject::connect(&port, &QSerialPort::aboutToClose, &loop, &QEventLoop::quit);
+    limit.start(timeout_ms);
+    loop.exec();
+    return done();
 }
 
 void Serial_Port_Object::port_failed(QSerialPort &port) {
@@ -231,24 +297,27 @@ void Serial_Port_Object::port_failed(QSerialPort &port) {
         &port, [&port] { port.close(); }, Qt::QueuedConnection);
     if (reading_) {
         reading_ = false;
+        quiet_timer_->stop();
         on_failure_(failure_);
     }
 }
 
 bool Serial_Port_Object::start_reading(std::function<void()> on_data,
+                                       std::function<void()> on_quiet,
                                        std::function<void(const QString &)> on_failure) {
-    return post(
-        [this, on_data = std::move(on_data), on_failure = std::move(on_failure)](QSerialPort &) {
-            on_data_ = on_data;
-            on_failure_ = on_failure;
-            reading_ = true;
-            if (!failure_.isEmpty()) {
-                reading_ = false;
-                on_failure_(failure_);
-            } else {
-                on_data_();
-            }
-        });
+    return post([this, on_data = std::move(on_data), on_quiet = std::move(on_quiet),
+                 on_failure = std::move(on_failure)](QSerialPort &port) {
+        on_data_ = on_data;
+        on_quiet_ = on_quiet;
+        on_failure_ = on_failure;
+        reading_ = true;
+        if (!failure_.isEmpty()) {
+            reading_ = false;
+            on_failure_(failure_);
+        } else {
+            bytes_arrived(port);
+        }
+    });
 }
 
 bool Serial_Port_Object::flush(int timeout_ms) {
@@ -257,11 +326,11 @@ bool Serial_Port_Object::flush(int timeout_ms) {
             if (!port.isOpen()) {
                 return true;
             }
-            const QDeadlineTimer deadline(timeout_ms);
-            while (port.bytesToWrite() > 0 &&
-                   port.waitForBytesWritten(int(deadline.remainingTime()))) {
-            }
-            return port.bytesToWrite() == 0 && port.isOpen() && tcdrain(port.handle()) == 0;
+            port.flush();
+            return wait_until(
+                       port, [&port] { return port.bytesToWrite() == 0 || !port.isOpen(); },
+                       timeout_ms) &&
+                   port.isOpen();
         },
         timeout_ms + 1000);
     return flushed.value_or(false);

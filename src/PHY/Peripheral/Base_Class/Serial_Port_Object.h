@@ -2,14 +2,14 @@
 
 // The one serial port of the process. QSerialPort belongs to the thread that
 // created it, while the GUI thread writes and the reader reads at the same
-// time; so the port lives on a thread of its own (an event loop started at
-// open, ended at close) and every other thread hands work over to it through
-// a mutex-guarded job list and an eventfd that wakes that loop. The line
-// settings are kept here too, so that every Serial_Class sees the same ones.
-
-#include "Common/Link_Thread.h"
+// time; so the port lives on a QThread of its own (its event loop runs from
+// open to close) and every other thread hands work over to it: a job list
+// under a mutex, and a queued call that makes the port thread run the list.
+// Every wait for that thread has a time limit. The line settings are kept
+// here too, so that every Serial_Class sees the same ones.
 
 #include <QByteArray>
+#include <QSerialPort>
 #include <QString>
 #include <QVariant>
 
@@ -21,9 +21,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
-class QSerialPort;
+class QThread;
+class QTimer;
 
 struct Serial_Settings {
     QString port = "COM4";
@@ -41,6 +41,13 @@ struct Serial_Settings {
     int buffer_size = 0; // 0: not set
 };
 
+// What the latest open() found.
+struct Serial_Open_Result {
+    bool opened = false;
+    QSerialPort::SerialPortError error = QSerialPort::NoError;
+    QString text; // the port's own words; empty after a successful open
+};
+
 class Serial_Port_Object {
 public:
     using Port_Job = std::function<void(QSerialPort &)>;
@@ -53,8 +60,9 @@ public:
 
     // Starts the port thread and opens the port with the current settings.
     // false when already open or when the port cannot be opened; then no
-    // thread is left running.
+    // thread is left running. last_open_result() tells why.
     bool open();
+    Serial_Open_Result last_open_result() const;
     // Open from a successful open() to the end of close(), even after the
     // device itself has failed.
     bool is_open() const { return open_; }
@@ -68,47 +76,67 @@ public:
     // once. No value when not open or when timeout_ms passes first.
     template <class R>
     std::optional<R> call(const std::function<R(QSerialPort &)> &job, int timeout_ms);
-    bool on_port_thread() const { return std::this_thread::get_id() == port_thread_id_.load(); }
+    bool on_port_thread() const;
 
-    // From now on on_data runs on the port thread whenever bytes arrive (and
-    // once at once), and on_failure runs once if the port fails (at once if
-    // it already has). A failed port is closed at the device to stop Qt
-    // from retrying the failing read, but counts as open until close().
-    bool start_reading(std::function<void()> on_data,
+    // From now on, on the port thread: on_data runs whenever bytes arrive
+    // (and once at once); on_quiet runs when received bytes are still waiting
+    // and the line has been quiet for quiet_gap_ms(); on_failure runs once if
+    // the port fails (at once if it already has). A failed port is closed at
+    // the device to stop Qt from retrying the failing read, but counts as
+    // open until close().
+    bool start_reading(std::function<void()> on_data, std::function<void()> on_quiet,
                        std::function<void(const QString &)> on_failure);
 
-    // Waits until the bytes handed to the port have been transmitted, at most timeout_ms.
+    // Waits until the bytes handed to the port have been taken by the
+    // driver, at most timeout_ms.
     bool flush(int timeout_ms);
+
+    // On the port thread: runs the thread's events until done() holds (asked
+    // whenever bytes arrive or go out, the port fails or closes) or
+    // timeout_ms has passed; done() at the end. Qt's own waitFor... calls
+    // read the device behind the event loop's back, whose stale readiness
+    // then shows as a read error.
+    static bool wait_until(QSerialPort &port, const std::function<bool()> &done, int timeout_ms);
+
+    // Four character times at the line's speed, at least 1 ms (the finest
+    // step of Qt's timers).
+    static int quiet_gap_ms(const Serial_Settings &settings);
 
 private:
     Serial_Port_Object();
     ~Serial_Port_Object();
 
-    void run(const Serial_Settings &settings, std::promise<bool> &opened);
-    bool run_jobs(QSerialPort &port); // false once asked to quit
+    Serial_Open_Result open_on_port_thread(QSerialPort &port, const Serial_Settings &settings);
+    // Asks the port thread to close the port and end; true once it has.
+    bool end_port_thread(int timeout_ms);
+    void run_jobs(QSerialPort &port);
     void port_failed(QSerialPort &port);
-    static void apply_line_settings(QSerialPort &port, const Serial_Settings &settings);
+    void bytes_arrived(QSerialPort &port);
+    void apply_line_settings(QSerialPort &port, const Serial_Settings &settings);
 
     mutable std::mutex settings_mutex_;
     Serial_Settings settings_;
+    Serial_Open_Result open_result_; // guarded by settings_mutex_
 
     std::mutex life_mutex_; // one open or close at a time
-    Link_Thread thread_;
+    std::unique_ptr<QThread> thread_;
     std::atomic<bool> open_{false};
-    std::atomic<std::thread::id> port_thread_id_{};
-    int wake_fd_ = -1;
+    std::atomic<QThread *> port_thread_{nullptr};
 
-    std::mutex jobs_mutex_;
+    // The job list is the hand-over itself (rather than data carried in Qt's
+    // queued calls) so that the order of writes and reads between the
+    // threads is one that thread checkers can see.
+    std::mutex post_mutex_;
+    QSerialPort *port_ = nullptr; // accepts jobs while set; lives on the port thread
+    QTimer *doorbell_ = nullptr;  // started (queued) to make the port thread run the jobs
     std::deque<Port_Job> jobs_;
-    bool accepting_ = false;
-    bool open_abandoned_ = false;
 
     // Touched only on the port thread.
-    QSerialPort *port_ = nullptr;
-    bool quit_ = false;
+    QTimer *quiet_timer_ = nullptr;
     bool reading_ = false;
     QString failure_;
     std::function<void()> on_data_;
+    std::function<void()> on_quiet_;
     std::function<void(const QString &)> on_failure_;
 };
 
@@ -116,6 +144,10 @@ template <class R>
 std::optional<R> Serial_Port_Object::call(const std::function<R(QSerialPort &)> &job,
                                           int timeout_ms) {
     if (on_port_thread()) {
+        // Only this thread clears port_, so no lock is needed to read it here.
+        if (!port_) {
+            return std::nullopt;
+        }
         return job(*port_);
     }
     auto result = std::make_shared<std::promise<R>>();

@@ -73,12 +73,39 @@ public:
         return static_cast<int>(items_.size()) >= maxsize_;
     }
 
-    // Consumer side: blocks until an item is held or timeout_ms has passed.
-    // true when an item is held.
-    bool _wait_for_data(int timeout_ms) {
+    // Consumer side: blocks until an item is held, _wake_consumer() has been
+    // called, or timeout_ms has passed (no limit when negative). true when an
+    // item is held and no wake-up was pending: a wake-up is reported first
+    // (false) and taken, so the consumer looks at its other conditions
+    // before it goes on with the items.
+    bool _wait_for_data(int timeout_ms = -1) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return data_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms),
-                                 [this] { return !items_.empty(); });
+        const auto ready = [this] { return !items_.empty() || woken_; };
+        if (timeout_ms < 0) {
+            data_cv_.wait(lock, ready);
+        } else {
+            data_cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready);
+        }
+        if (woken_) {
+            woken_ = false;
+            return false;
+        }
+        return !items_.empty();
+    }
+
+    // Ends the consumer's current or next wait.
+    void _wake_consumer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            woken_ = true;
+        }
+        data_cv_.notify_all();
+    }
+
+    // Drops a wake-up that no wait has taken (one left from an earlier session).
+    void _forget_wake() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = false;
     }
 
 private:
@@ -86,6 +113,7 @@ private:
     std::condition_variable data_cv_;
     std::deque<T> items_;
     int maxsize_ = default_maxsize;
+    bool woken_ = false;
 };
 
 // The three kinds of item the device link hands over are compiled once.
