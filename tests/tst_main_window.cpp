@@ -1,6 +1,8 @@
 #include "tst_main_window_fixture.h"
 
 #include "APP/GUI_Header.h"
+#include "APP/GUI_Lib/Axis_Class.h"
+#include "APP/GUI_Lib/Chart_Class.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -51,6 +53,53 @@ void Check_Disconnected_Look(UI_MainWindow &ui) {
     }
     QVERIFY(ui.hex_button->isEnabled());
 }
+
+// The text, tool tip and font of one thing on the main window as a user sees it.
+struct Reading {
+    QString text;
+    QString tooltip;
+    QFont font;
+};
+
+Reading Read(UI_MainWindow &ui, const QString &member) {
+    const QMap<QString, QWidget *> widgets = {
+        {"port_label", ui.port_label},
+        {"sweep_label", ui.sweep_label},
+        {"input_label", ui.input_label},
+        {"hex_label", ui.hex_label},
+        {"fs_vout_label", ui.fs_vout_label},
+        {"vout_in_label", ui.vout_in_label},
+        {"ppc_in_label", ui.ppc_in_label},
+        {"fs_vout_spinbox", ui.fs_vout_spinbox},
+        {"vout_in_spinbox", ui.vout_in_spinbox},
+        {"ppc_in_spinbox", ui.ppc_in_spinbox},
+        {"vout_out_value_label", ui.vout_out_value_label},
+        {"ppc_out_value_label", ui.ppc_out_value_label},
+        {"logbox_label", ui.logbox_label},
+        {"logbox_textedit", ui.logbox_textedit},
+        {"version_label", ui.version_label},
+        {"connect_button", ui.connect_button},
+        {"disconnect_button", ui.disconnect_button},
+        {"sweep_button", ui.sweep_button},
+        {"sweep_stop_button", ui.sweep_stop_button},
+        {"hex_button", ui.hex_button},
+        {"clear_button", ui.clear_button},
+        {"verbose_button", ui.verbose_button},
+        {"export_button", ui.export_button},
+    };
+    if (QWidget *widget = widgets.value(member)) {
+        // Labels, line edits, buttons and spin boxes all show their "text".
+        return {widget->property("text").toString(), widget->toolTip(), widget->font()};
+    }
+    if (member == "vp_chart") {
+        return {ui.vp_chart->title(), {}, ui.vp_chart->titleFont()};
+    }
+    AxisClass *axis = member == "vp_axis_y" ? ui.vp_axis_y : ui.vp_axis_x;
+    if (member == "axis labels") {
+        return {{}, {}, axis->labelsFont()};
+    }
+    return {axis->titleText(), {}, axis->titleFont()};
+}
 } // namespace
 
 class tst_main_window : public QObject {
@@ -59,6 +108,9 @@ private slots:
     void initTestCase();
     void start_state();
     void layout();
+    void line_under_title_strip();
+    void what_a_user_reads_data();
+    void what_a_user_reads();
     void connect_through_port_window();
     void silent_board_leaves_window_awaiting_version();
     void lost_board_disconnects_once_and_reconnects();
@@ -115,6 +167,103 @@ void tst_main_window::layout() {
     // The three log tools: clear, verbose, export from left to right.
     QVERIFY(ui.clear_button->x() < ui.verbose_button->x());
     QVERIFY(ui.verbose_button->x() < ui.export_button->x());
+}
+
+// The sunken two-pixel line between the title strip and the graph area.
+void tst_main_window::line_under_title_strip() {
+    MainWindow_Form mw;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mw));
+    UI_MainWindow &ui = *mw.ui_main;
+    QVERIFY(ui.h_line);
+    QCOMPARE(ui.h_line->parentWidget(), static_cast<QWidget *>(ui.main_frame));
+    QCOMPARE(ui.h_line->geometry(), QRect(0, 90, 1050, 2));
+    QCOMPARE(ui.h_line->frameShape(), QFrame::HLine);
+    QCOMPARE(ui.h_line->frameShadow(), QFrame::Sunken);
+    QCOMPARE(ui.h_line->styleSheet(), QString(UI_Header::HLINE_STYLE));
+    QVERIFY(ui.h_line->isVisible());
+    // It is drawn: its two rows differ from the window's own background just
+    // under it, in the gap before the graph area.
+    const QImage window = mw.grab().toImage();
+    for (int x : {5, 500, 1040}) {
+        QVERIFY2(window.pixel(x, 90) != window.pixel(x, 93), qPrintable(QString::number(x)));
+        QVERIFY2(window.pixel(x, 91) != window.pixel(x, 93), qPrintable(QString::number(x)));
+    }
+}
+
+void tst_main_window::what_a_user_reads_data() {
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tooltip");
+    QTest::addColumn<int>("pixel_size"); // 0: the font is not the window's concern
+    QTest::addColumn<bool>("bold");
+    const QString none;
+    // Title strip: headers under the buttons, input labels, inputs.
+    QTest::newRow("port header") << "port_label"
+                                 << "Port :" << none << 11 << false;
+    QTest::newRow("sweep header") << "sweep_label"
+                                  << "Sweep" << none << 11 << false;
+    QTest::newRow("input header") << "input_label"
+                                  << "Input Configuration" << none << 11 << false;
+    QTest::newRow("upload header") << "hex_label"
+                                   << "Load Hex" << none << 11 << false;
+    QTest::newRow("full scale label") << "fs_vout_label"
+                                      << "VOUT1 @ Startup :" << none << 14 << true;
+    QTest::newRow("target label") << "vout_in_label"
+                                  << "Target VOUT1 :" << none << 14 << true;
+    QTest::newRow("code label") << "ppc_in_label"
+                                << "PPC Code :" << none << 14 << true;
+    QTest::newRow("full scale input") << "fs_vout_spinbox"
+                                      << "24.000 V" << none << 14 << false;
+    QTest::newRow("target input") << "vout_in_spinbox"
+                                  << "24.000 V" << none << 14 << false;
+    QTest::newRow("code input") << "ppc_in_spinbox"
+                                << "251" << none << 14 << false;
+    // Buttons show icons only; what they do is in their tool tips.
+    QTest::newRow("connect") << "connect_button" << none << "Connect to Device" << 0 << false;
+    QTest::newRow("disconnect") << "disconnect_button" << none << "Disconnect to Device" << 0
+                                << false;
+    QTest::newRow("sweep") << "sweep_button" << none << "Sweep All PPC Codes" << 0 << false;
+    QTest::newRow("stop sweep") << "sweep_stop_button" << none << "Stop Sweep" << 0 << false;
+    QTest::newRow("upload") << "hex_button" << none << "Upload Hex to Device" << 0 << false;
+    QTest::newRow("clear log") << "clear_button" << none << "Clear Logbox" << 0 << false;
+    QTest::newRow("verbose") << "verbose_button" << none << "Verbose Mode" << 0 << false;
+    QTest::newRow("export log") << "export_button" << none << "Export Logs" << 0 << false;
+    // Graph area.
+    QTest::newRow("chart title") << "vp_chart"
+                                 << "VOUT1 vs PPC Code" << none << 15 << true;
+    QTest::newRow("code axis title") << "vp_axis_x"
+                                     << "PPC Code" << none << 14 << true;
+    QTest::newRow("VOUT1 axis title") << "vp_axis_y"
+                                      << "VOUT1 (V)" << none << 14 << true;
+    QTest::newRow("axis labels") << "axis labels" << none << none << 14 << false;
+    QTest::newRow("VOUT1 read-out") << "vout_out_value_label"
+                                    << "VOUT1 : 24.000 V" << none << 14 << true;
+    QTest::newRow("code read-out") << "ppc_out_value_label"
+                                   << "PPC Code : 251" << none << 14 << true;
+    // Log box.
+    QTest::newRow("log title") << "logbox_label"
+                               << "Log Box" << none << 15 << true;
+    QTest::newRow("log text") << "logbox_textedit" << none << none << 14 << false;
+    QTest::newRow("version") << "version_label"
+                             << "No Device Connected" << none << 11 << true;
+}
+
+void tst_main_window::what_a_user_reads() {
+    QFETCH(QString, member);
+    QFETCH(QString, text);
+    QFETCH(QString, tooltip);
+    QFETCH(int, pixel_size);
+    QFETCH(bool, bold);
+    MainWindow_Form mw;
+    const Reading reading = Read(*mw.ui_main, member);
+    QCOMPARE(reading.text, text);
+    QCOMPARE(reading.tooltip, tooltip);
+    if (pixel_size > 0) {
+        QCOMPARE(reading.font.family(), QString("Arial"));
+        QCOMPARE(reading.font.pixelSize(), pixel_size);
+        QCOMPARE(reading.font.weight(), bold ? int(QFont::Bold) : int(QFont::Normal));
+    }
 }
 
 void tst_main_window::connect_through_port_window() {
