@@ -61,6 +61,7 @@ MainWindow_Form::MainWindow_Form()
     , sweep_run(std::make_unique<Sweep_Run>(*adp_uart))
     , uploader_decoder(New_Utf8_Decoder()) {
     ui_main->setup_ui(this);
+    handled_boxes = Current_Box_Values();
 
     logbox_paint_hold.setSingleShot(true);
     logbox_paint_hold.setInterval(40);
@@ -278,25 +279,48 @@ double MainWindow_Form::Shown_VOUT() const {
     return PPC_Calculator::Word(ui_main->vout_out_value_label->text(), 2).toDouble();
 }
 
+MainWindow_Form::Box_Values MainWindow_Form::Current_Box_Values() const {
+    return {ui_main->fs_vout_spinbox->value(), ui_main->vout_in_spinbox->value(),
+            ui_main->ppc_in_spinbox->value()};
+}
+
 void MainWindow_Form::FS_Event() {
+    if (ui_main->fs_vout_spinbox->value() == handled_boxes.fs) {
+        Graph_PPC_VOUT();
+        return;
+    }
     ui_main->vout_in_spinbox->setMaximum(ui_main->fs_vout_spinbox->value());
-    VOUT_Event();
+    Calculate_From_Target();
 }
 
 void MainWindow_Form::VOUT_Event() {
+    if (ui_main->vout_in_spinbox->value() == handled_boxes.vout) {
+        Graph_PPC_VOUT();
+        return;
+    }
+    Calculate_From_Target();
+}
+
+void MainWindow_Form::Calculate_From_Target() {
     const int code = Compute_PPC(ui_main->vout_in_spinbox->value());
     Show_Code(code);
     ui_main->ppc_in_spinbox->setValue(code);
     Show_VOUT(Compute_VOUT(ui_main->ppc_in_spinbox->value()));
+    handled_boxes = Current_Box_Values();
     Graph_PPC_VOUT();
 }
 
 void MainWindow_Form::PPC_Event() {
     const int code = ui_main->ppc_in_spinbox->value();
+    if (code == handled_boxes.ppc) {
+        Graph_PPC_VOUT();
+        return;
+    }
     Show_Code(code);
     const QString vout = Compute_VOUT(code);
     Show_VOUT(vout);
     ui_main->vout_in_spinbox->setValue(vout.toDouble());
+    handled_boxes = Current_Box_Values();
     Graph_PPC_VOUT();
 }
 

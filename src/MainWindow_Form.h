@@ -75,6 +75,7 @@ private:
     void FS_Event();
     void VOUT_Event();
     void PPC_Event();
+    void Calculate_From_Target();
     void VOUT_Change_Event();
     void Graph_PPC_VOUT();
     void Show_Code(int code);
@@ -99,6 +100,18 @@ private:
     void Set_Logbox_Buttons_Visible(bool visible);
     void Hold_Logbox_Painting();
     static QApplication *Application();
+
+    // The values of the three boxes when last handled or set by the program.
+    // Leaving a box with the value it had only redraws the chart: going round
+    // through the shown (rounded) VOUT1 would change the code (255 becomes
+    // 251), which the user did not ask for.
+    struct Box_Values {
+        double fs = 0;
+        double vout = 0;
+        int ppc = 0;
+    };
+    Box_Values Current_Box_Values() const;
+    Box_Values handled_boxes;
 
     bool verbose_flg = false;
     // Writes the sweep's codes, paces them by the answers and keeps the results.
