@@ -38,6 +38,7 @@ private slots:
     void untouched_box_writes_nothing_data();
     void untouched_box_writes_nothing();
     void same_code_twice_writes_once();
+    void step_writes_at_once_data();
     void step_writes_at_once();
 
 private:
@@ -306,15 +307,33 @@ void tst_calculator_window::same_code_twice_writes_once() {
     QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(30), PPC_Write(31)}));
 }
 
+void tst_calculator_window::step_writes_at_once_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("vout");
+    QTest::newRow("code up to 252") << "code" << int(Qt::Key_Up) << 252 << "24.000";
+    QTest::newRow("code down to 250") << "code" << int(Qt::Key_Down) << 250 << "23.905";
+    // 23 V of 24 V: 240.5, a tie to the even code.
+    QTest::newRow("target down to 23 V") << "target" << int(Qt::Key_Down) << 240 << "22.952";
+    // 24 V of 25 V: 240.92.
+    QTest::newRow("full scale up to 25 V") << "full scale" << int(Qt::Key_Up) << 241 << "24.008";
+}
+
+// A step (here the arrow keys) is handled at once, without leaving the box.
 void tst_calculator_window::step_writes_at_once() {
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(int, code);
+    QFETCH(QString, vout);
     UI_MainWindow &ui = *mw->ui_main;
-    ui.ppc_in_spinbox->setFocus();
-    QTest::keyClick(ui.ppc_in_spinbox, Qt::Key_Up);
-    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 252"));
-    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 24.000 V"));
+    Box(box)->setFocus();
+    QTest::keyClick(Box(box), Qt::Key(key));
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : %1").arg(code));
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : %1 V").arg(vout));
     QCOMPARE(New_Messages(), QStringList({WRITTEN}));
     QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
-    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(252)}));
+    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(code)}));
 }
 
 QTEST_MAIN(tst_calculator_window)
