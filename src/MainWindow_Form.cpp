@@ -123,9 +123,9 @@ MainWindow_Form::MainWindow_Form()
     connect(&gui_thread, &QThread::started, gui_w.get(), &gui_worker::doWork);
     connect(gui_w.get(), &gui_worker::logbox_signal, this, &MainWindow_Form::Display_UART_Read);
     connect(gui_w.get(), &gui_worker::version_signal, this, &MainWindow_Form::Display_Version);
-    connect(gui_w.get(), &gui_worker::ver_cmd_signal, this, &MainWindow_Form::Send_Version_Cmd);
+    connect(gui_w.get(), &gui_worker::ver_cmd_signal, this, &MainWindow_Form::Next_Version_Cmd);
     connect(gui_w.get(), &gui_worker::disconnect_signal, this, &MainWindow_Form::Auto_Disconnect);
-    connect(gui_w.get(), &gui_worker::error_signal, sweep_run.get(), &Sweep_Run::Take_Error);
+    connect(gui_w.get(), &gui_worker::error_signal, this, &MainWindow_Form::Error_Answer);
     connect(sweep_run.get(), &Sweep_Run::finished, this, &MainWindow_Form::Sweep_Finished);
 }
 
@@ -161,6 +161,7 @@ void MainWindow_Form::Show_Hex_Window() {
 }
 
 void MainWindow_Form::Start_Read_Data() {
+    gui_w->connection = current_connection;
     gui_w->Set_Pause(false);
     gui_thread.start();
 }
@@ -172,6 +173,23 @@ void MainWindow_Form::Stop_Read_Data() {
         std::cerr << "stop read: the worker thread did not finish" << std::endl;
     }
     gui_w->Wait_Until_Stopped();
+    // What the stopped run signalled or queued belongs to no connection now.
+    ++current_connection;
+    while (adp_uart->APP_Get_Read()) {
+    }
+}
+
+// Signals that the worker queued before a disconnect arrive after it; they
+// must not act on the disconnected window or on a later connection.
+bool MainWindow_Form::Is_Current_Connection(int connection) const {
+    return connection == current_connection;
+}
+
+void MainWindow_Form::Next_Version_Cmd(int version_cmd, int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
+    Send_Version_Cmd(version_cmd);
 }
 
 void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
@@ -193,7 +211,10 @@ void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
     QCoreApplication::processEvents();
 }
 
-void MainWindow_Form::Display_Version(int major, int feature, int minor) {
+void MainWindow_Form::Display_Version(int major, int feature, int minor, int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
     ui_main->version_label->_set_text(
         QStringLiteral("FW version %1.%2.%3").arg(major).arg(feature).arg(minor));
     ui_main->connect_button->setVisible(false);
@@ -233,7 +254,10 @@ void MainWindow_Form::Disconnect_Device() {
     ui_main->disconnect_button->_set_enabled(true);
 }
 
-void MainWindow_Form::Auto_Disconnect() {
+void MainWindow_Form::Auto_Disconnect(int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
     if (!auto_disconnect_flg) {
         auto_disconnect_flg = true;
         Disconnect_Device();
@@ -551,8 +575,17 @@ void MainWindow_Form::Display_Uploader_Output() {
     Logbox_Append(text, Qt::darkYellow);
 }
 
-void MainWindow_Form::Display_UART_Read() {
+void MainWindow_Form::Error_Answer(int error_byte, int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
+    sweep_run->Take_Error(error_byte);
+}
 
+void MainWindow_Form::Display_UART_Read(int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
     Enable_Inputs(false);
     std::optional<Response_Record> last;
     while (const std::optional<Response_Record> record = adp_uart->APP_Get_Read()) {

@@ -37,6 +37,8 @@ public:
     std::unique_ptr<APP_Wrapper> adp_uart;
     std::unique_ptr<UI_MainWindow> ui_main;
     QProcess *process = nullptr;
+    // Decodes the board's answers on gui_thread.
+    std::unique_ptr<gui_worker> gui_w;
     bool auto_disconnect_flg = false;
 
     // Asks where to export the log; an empty answer cancels. Sets the chosen
@@ -65,9 +67,11 @@ private:
     void Show_Port_Window();
     void Show_Hex_Window();
     void Stop_Read_Data();
-    void Display_Version(int major, int feature, int minor);
+    void Next_Version_Cmd(int version_cmd, int connection);
+    void Display_Version(int major, int feature, int minor, int connection);
     void Disconnect_Device();
-    void Auto_Disconnect();
+    void Auto_Disconnect(int connection);
+    bool Is_Current_Connection(int connection) const;
     void Close_Event(QCloseEvent *event);
 
     QString Compute_VOUT(int ppc_in);
@@ -95,7 +99,8 @@ private:
     void Verbose_Logbox();
     void Save_File();
     void Display_Uploader_Output();
-    void Display_UART_Read();
+    void Display_UART_Read(int connection);
+    void Error_Answer(int error_byte, int connection);
 
     void Set_Logbox_Buttons_Visible(bool visible);
     void Hold_Logbox_Painting();
@@ -118,7 +123,9 @@ private:
     std::unique_ptr<Sweep_Run> sweep_run;
 
     QThread gui_thread;
-    std::unique_ptr<gui_worker> gui_w;
+    // Counts the worker's runs: results that the worker signalled before it
+    // was last stopped carry an older number and are ignored.
+    int current_connection = 0;
     QPointer<PortWindow_Form> port_window;
     QPointer<HexUploaderWindow_Form> hex_window;
     // While it runs, the log box is not repainted: a sweep appends hundreds of

@@ -34,26 +34,6 @@ int Split_Utf8_Child() {
     std::fflush(stdout);
     return 0;
 }
-QList<QWidget *> Inputs(UI_MainWindow &ui) {
-    return {ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox, ui.sweep_button,
-            ui.clear_button,    ui.verbose_button,  ui.export_button};
-}
-
-// Disconnected and awaiting the version look alike: the seven inputs off but
-// the three log tools on, the upload button on, connect offered.
-void Check_Disconnected_Look(UI_MainWindow &ui) {
-    QCOMPARE(ui.version_label->text(), QString("No Device Connected"));
-    QVERIFY(ui.connect_button->isVisible());
-    QVERIFY(!ui.disconnect_button->isVisible());
-    for (QWidget *input : Inputs(ui).mid(0, 4)) {
-        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
-    }
-    for (QWidget *tool : Inputs(ui).mid(4)) {
-        QVERIFY(tool->isEnabled());
-    }
-    QVERIFY(ui.hex_button->isEnabled());
-}
-
 // The text, tool tip and font of one thing on the main window as a user sees it.
 struct Reading {
     QString text;

@@ -119,6 +119,27 @@ inline void Connect(MainWindow_Form &mw, FakeBoard &board) {
     QTRY_COMPARE_WITH_TIMEOUT(mw.ui_main->version_label->text(), QString("FW version 1.2.3"), 5000);
 }
 
+// The seven inputs, in the order the window enables them.
+inline QList<QWidget *> Inputs(UI_MainWindow &ui) {
+    return {ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox, ui.sweep_button,
+            ui.clear_button,    ui.verbose_button,  ui.export_button};
+}
+
+// Disconnected and awaiting the version look alike: the seven inputs off but
+// the three log tools on, the upload button on, connect offered.
+inline void Check_Disconnected_Look(UI_MainWindow &ui) {
+    QCOMPARE(ui.version_label->text(), QString("No Device Connected"));
+    QVERIFY(ui.connect_button->isVisible());
+    QVERIFY(!ui.disconnect_button->isVisible());
+    for (QWidget *input : Inputs(ui).mid(0, 4)) {
+        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
+    }
+    for (QWidget *tool : Inputs(ui).mid(4)) {
+        QVERIFY(tool->isEnabled());
+    }
+    QVERIFY(ui.hex_button->isEnabled());
+}
+
 // Shows the log's tool buttons as the pointer does when it enters the text.
 inline void Hover_Log_Text(MainWindow_Form &mw) {
     QEvent enter(QEvent::Enter);
