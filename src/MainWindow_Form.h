@@ -37,8 +37,6 @@ public:
     std::unique_ptr<APP_Wrapper> adp_uart;
     std::unique_ptr<UI_MainWindow> ui_main;
     QProcess *process = nullptr;
-    // Decodes the board's answers on gui_thread.
-    std::unique_ptr<gui_worker> gui_w;
     bool auto_disconnect_flg = false;
 
     // Asks where to export the log; an empty answer cancels. Sets the chosen
@@ -47,6 +45,9 @@ public:
     std::function<QString(QString *selected_filter)> save_file_name;
     static const QString TEXT_FILTER;
     static const QString SWEEP_CSV_FILTER;
+
+    // The response worker, which decodes the board's answers on its thread.
+    gui_worker *Worker() const { return gui_w.get(); }
 
     void Start_Read_Data();
     void Send_Version_Cmd(int version_cmd);
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<Sweep_Run> sweep_run;
 
     QThread gui_thread;
+    std::unique_ptr<gui_worker> gui_w;
     // Counts the worker's runs: results that the worker signalled before it
     // was last stopped carry an older number and are ignored.
     int current_connection = 0;

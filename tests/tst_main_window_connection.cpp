@@ -72,7 +72,7 @@ void tst_main_window_connection::init() {
     board = std::make_unique<FakeBoard>();
     mw = std::make_unique<MainWindow_Form>();
     mw->show();
-    gui_worker *worker = mw->gui_w.get();
+    gui_worker *worker = mw->Worker();
     connect(
         worker, &gui_worker::logbox_signal, worker, [this] { answers.release(); },
         Qt::DirectConnection);
