@@ -93,7 +93,7 @@ private slots:
     void what_a_user_reads();
     void connect_through_port_window();
     void silent_board_leaves_window_awaiting_version();
-    void lost_board_disconnects_once_and_reconnects();
+    void lost_board_disconnects_once_per_connection();
     void verbose_lines();
     void timestamp_data();
     void timestamp();
@@ -317,7 +317,7 @@ void tst_main_window::silent_board_leaves_window_awaiting_version() {
     QCOMPARE(Log_Lines(mw).last().text, DISCONNECTED);
 }
 
-void tst_main_window::lost_board_disconnects_once_and_reconnects() {
+void tst_main_window::lost_board_disconnects_once_per_connection() {
     MainWindow_Form mw;
     mw.show();
     {
@@ -341,8 +341,18 @@ void tst_main_window::lost_board_disconnects_once_and_reconnects() {
     }
     QCOMPARE(Count_Messages(mw, CONNECTED), 2);
     QVERIFY(mw.ui_main->disconnect_button->isVisible());
+    // The new connection is disconnected automatically once more.
+    second.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(Count_Messages(mw, DISCONNECTED), 2, 5000);
+    Check_Disconnected_Look(*mw.ui_main);
+
+    FakeBoard third;
+    Connect(mw, third);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     mw.close();
-    QCOMPARE(Count_Messages(mw, DISCONNECTED), 2);
+    QCOMPARE(Count_Messages(mw, DISCONNECTED), 3);
 }
 
 void tst_main_window::verbose_lines() {
