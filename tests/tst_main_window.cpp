@@ -99,6 +99,7 @@ private slots:
     void timestamp();
     void messages_are_plain_text();
     void clear_starts_a_fresh_first_line();
+    void log_painted_again_after_a_burst();
     void export_log_data();
     void export_log();
     void hover_shows_and_hides_log_tools();
@@ -448,6 +449,26 @@ void tst_main_window::clear_starts_a_fresh_first_line() {
     QCOMPARE(Log_Lines(mw).size(), 1);
     QCOMPARE(Log_Lines(mw).first().text, QString("three"));
     QCOMPARE(Log_Lines(mw).first().colour, DARK_YELLOW);
+}
+
+// Lines that pour in are painted together a little later, never left unpainted.
+void tst_main_window::log_painted_again_after_a_burst() {
+    MainWindow_Form mw;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mw));
+    struct Paint_Count : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    mw.ui_main->logbox_textedit->viewport()->installEventFilter(&count);
+    for (int i = 0; i < 100; ++i) {
+        mw.Logbox_Append(QStringLiteral("line %1").arg(i), Qt::black);
+    }
+    const int after_burst = count.paints;
+    QTRY_VERIFY(count.paints > after_burst);
 }
 
 void tst_main_window::export_log_data() {
