@@ -36,6 +36,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -225,13 +226,30 @@ void MainWindow_Form::Display_Version(int major, int feature, int minor, int con
 }
 
 void MainWindow_Form::Enable_Inputs(bool en) {
-    ui_main->fs_vout_spinbox->_set_enabled(en);
-    ui_main->vout_in_spinbox->_set_enabled(en);
-    ui_main->ppc_in_spinbox->_set_enabled(en);
-    ui_main->sweep_button->_set_enabled(en);
-    ui_main->clear_button->_set_enabled(en);
-    ui_main->verbose_button->_set_enabled(en);
-    ui_main->export_button->_set_enabled(en);
+    UI_MainWindow &ui = *ui_main;
+    const std::array<QWidget *, 7> inputs = {
+        ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox, ui.sweep_button,
+        ui.clear_button,    ui.verbose_button,  ui.export_button};
+    QWidget *const focus = focusWidget();
+    const bool input_had_focus = std::find(inputs.begin(), inputs.end(), focus) != inputs.end();
+    ui.fs_vout_spinbox->_set_enabled(en);
+    ui.vout_in_spinbox->_set_enabled(en);
+    ui.ppc_in_spinbox->_set_enabled(en);
+    ui.sweep_button->_set_enabled(en);
+    ui.clear_button->_set_enabled(en);
+    ui.verbose_button->_set_enabled(en);
+    ui.export_button->_set_enabled(en);
+    // Disabling the focused input moves the focus on (to the chart view);
+    // without this the user's next keystrokes after an answer would go nowhere.
+    if (!en && input_had_focus) {
+        input_focus = focus;
+        parked_focus = focusWidget();
+    } else if (en) {
+        if (input_focus && focusWidget() == parked_focus.data()) {
+            input_focus->setFocus(Qt::OtherFocusReason);
+        }
+        input_focus = nullptr;
+    }
 }
 
 void MainWindow_Form::Disconnect_Device() {

@@ -128,6 +128,11 @@ private:
     // Counts the worker's runs: results that the worker signalled before it
     // was last stopped carry an older number and are ignored.
     int current_connection = 0;
+    // The input that had the keyboard focus when the inputs were disabled, and
+    // where the disabling moved the focus; the input gets it back when the
+    // inputs come back, unless the focus has gone elsewhere meanwhile.
+    QPointer<QWidget> input_focus;
+    QPointer<QWidget> parked_focus;
     QPointer<PortWindow_Form> port_window;
     QPointer<HexUploaderWindow_Form> hex_window;
     // While it runs, the log box is not repainted: a sweep appends hundreds of

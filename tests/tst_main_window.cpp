@@ -95,6 +95,8 @@ private slots:
     void silent_board_leaves_window_awaiting_version();
     void lost_board_disconnects_once_per_connection();
     void verbose_lines();
+    void focus_comes_back_after_an_answer_data();
+    void focus_comes_back_after_an_answer();
     void timestamp_data();
     void timestamp();
     void messages_are_plain_text();
@@ -394,6 +396,47 @@ void tst_main_window::verbose_lines() {
     board.send(FakeBoard::frame(16, 0x00, 0x02));
     QTRY_COMPARE(Log_Lines(mw).size(), quiet + 1);
     QCOMPARE(Message(Log_Lines(mw).last().text), QString("Response Received!"));
+    mw.close();
+}
+
+void tst_main_window::focus_comes_back_after_an_answer_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("code") << "code"
+                          << "100";
+    QTest::newRow("target") << "target"
+                            << "10";
+    QTest::newRow("full scale") << "full scale"
+                                << "29";
+}
+
+// Showing an answer disables the inputs and enables them again; the box the
+// user typed into keeps the keyboard.
+void tst_main_window::focus_comes_back_after_an_answer() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    FakeBoard board;
+    MainWindow_Form mw;
+    mw.show();
+    Connect(mw, board);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    mw.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    UI_MainWindow &ui = *mw.ui_main;
+    QAbstractSpinBox *input = box == "code" ? static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)
+                              : box == "target"
+                                  ? static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox)
+                                  : static_cast<QAbstractSpinBox *>(ui.fs_vout_spinbox);
+    Type_Into(input, typed);
+    QTRY_COMPARE(Count_Messages(mw, "Response Received!"), 1);
+    QVERIFY(input->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(input));
+    // The next key the user presses steps the same box.
+    const QString before = input->text();
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Down);
+    QVERIFY(input->text() != before);
     mw.close();
 }
 
