@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -106,6 +107,7 @@ private slots:
     void export_log();
     void hover_shows_and_hides_log_tools();
     void uploader_output_character_cut_between_chunks();
+    void sweep_waiting_for_a_silent_board_uses_little_cpu();
 };
 
 void tst_main_window::initTestCase() {
@@ -594,6 +596,50 @@ void tst_main_window::uploader_output_character_cut_between_chunks() {
     QVERIFY(!log.contains(QChar(QChar::ReplacementCharacter)));
     QVERIFY(log.contains(QString::fromUtf8("\xC3\xA9 done")));
     QCOMPARE(Log_Lines(mw).last().colour, DARK_YELLOW);
+}
+
+namespace {
+double Process_Cpu_Seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+} // namespace
+
+// While a sweep waits for an answer, the window waits for the next event
+// instead of polling for one.
+void tst_main_window::sweep_waiting_for_a_silent_board_uses_little_cpu() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    mw.show();
+    Connect(mw, board);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    board.setAutoAnswer(false);
+    const int frames_before = board.receivedFrames().size();
+    double cpu_start = 0;
+    double cpu_seconds = -1;
+    QElapsedTimer wall;
+    // Both run inside the sweep's own loop, once it waits for the answer to code 0.
+    QTimer::singleShot(300, &mw, [&] {
+        cpu_start = Process_Cpu_Seconds();
+        wall.start();
+    });
+    QTimer::singleShot(1300, &mw, [&] {
+        cpu_seconds = Process_Cpu_Seconds() - cpu_start;
+        mw.ui_main->sweep_stop_button->click();
+    });
+    QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
+    const double wall_seconds = wall.elapsed() / 1000.0;
+    QCOMPARE(board.receivedFrames().size(), frames_before + 1);
+    QVERIFY(cpu_seconds >= 0);
+    qInfo("CPU %.3f s in %.3f s of waiting", cpu_seconds, wall_seconds);
+    // Waiting takes about 1 % of a core (2 % under sanitizers); polling takes
+    // whatever the scheduler gives it, over a third of a core even on a
+    // loaded two-core machine.
+    QVERIFY2(cpu_seconds < 0.15 * wall_seconds,
+             qPrintable(QString("%1 s of CPU in %2 s").arg(cpu_seconds).arg(wall_seconds)));
 }
 
 int main(int argc, char *argv[]) {
