@@ -363,9 +363,7 @@ void tst_main_window::lost_board_disconnects_once_per_connection() {
 void tst_main_window::verbose_lines() {
     FakeBoard board;
     MainWindow_Form mw;
-    mw.show();
-    Connect(mw, board);
-    if (QTest::currentTestFailed()) {
+    if (!Show_Connected(mw, board)) {
         return;
     }
     Hover_Log_Text(mw);
@@ -419,9 +417,7 @@ void tst_main_window::focus_comes_back_after_an_answer() {
     QFETCH(QString, typed);
     FakeBoard board;
     MainWindow_Form mw;
-    mw.show();
-    Connect(mw, board);
-    if (QTest::currentTestFailed()) {
+    if (!Show_Connected(mw, board)) {
         return;
     }
     mw.activateWindow();
@@ -611,9 +607,7 @@ double Process_Cpu_Seconds() {
 void tst_main_window::sweep_waiting_for_a_silent_board_uses_little_cpu() {
     FakeBoard board;
     MainWindow_Form mw;
-    mw.show();
-    Connect(mw, board);
-    if (QTest::currentTestFailed()) {
+    if (!Show_Connected(mw, board)) {
         return;
     }
     board.setAutoAnswer(false);

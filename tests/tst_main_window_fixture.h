@@ -119,6 +119,14 @@ inline void Connect(MainWindow_Form &mw, FakeBoard &board) {
     QTRY_COMPARE_WITH_TIMEOUT(mw.ui_main->version_label->text(), QString("FW version 1.2.3"), 5000);
 }
 
+// Shows the window and connects it; false (the test has failed) when no
+// version came.
+inline bool Show_Connected(MainWindow_Form &mw, FakeBoard &board) {
+    mw.show();
+    Connect(mw, board);
+    return !QTest::currentTestFailed();
+}
+
 // The seven inputs, in the order the window enables them.
 inline QList<QWidget *> Inputs(UI_MainWindow &ui) {
     return {ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox, ui.sweep_button,
