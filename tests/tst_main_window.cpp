@@ -613,21 +613,20 @@ void tst_main_window::sweep_waiting_for_a_silent_board_uses_little_cpu() {
     board.setAutoAnswer(false);
     const int frames_before = board.receivedFrames().size();
     double cpu_start = 0;
-    double cpu_seconds = -1;
     QElapsedTimer wall;
-    // Both run inside the sweep's own loop, once it waits for the answer to code 0.
-    QTimer::singleShot(300, &mw, [&] {
+    // Runs inside the sweep's own loop, once it waits for the answer to code 0.
+    QTimer::singleShot(100, &mw, [&] {
         cpu_start = Process_Cpu_Seconds();
         wall.start();
     });
-    QTimer::singleShot(1300, &mw, [&] {
-        cpu_seconds = Process_Cpu_Seconds() - cpu_start;
-        mw.ui_main->sweep_stop_button->click();
-    });
+    // The sweep gives up on a silent board by itself; this ends it should
+    // that take longer.
+    QTimer::singleShot(1100, mw.ui_main->sweep_stop_button, &QAbstractButton::click);
     QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
+    const double cpu_seconds = Process_Cpu_Seconds() - cpu_start;
     const double wall_seconds = wall.elapsed() / 1000.0;
     QCOMPARE(board.receivedFrames().size(), frames_before + 1);
-    QVERIFY(cpu_seconds >= 0);
+    QVERIFY2(wall.isValid() && wall_seconds > 0.5, qPrintable(QString::number(wall_seconds)));
     qInfo("CPU %.3f s in %.3f s of waiting", cpu_seconds, wall_seconds);
     // Waiting takes about 1 % of a core (2 % under sanitizers); polling takes
     // whatever the scheduler gives it, over a third of a core even on a
