@@ -37,6 +37,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -61,6 +62,7 @@ MainWindow_Form::MainWindow_Form()
     })
     , sweep_run(std::make_unique<Sweep_Run>(*adp_uart)) {
     ui_main->setup_ui(this);
+    handled_boxes = Current_Box_Values();
 
     logbox_paint_hold.setSingleShot(true);
     logbox_paint_hold.setInterval(40);
@@ -120,9 +122,9 @@ MainWindow_Form::MainWindow_Form()
     connect(&gui_thread, &QThread::started, gui_w.get(), &gui_worker::doWork);
     connect(gui_w.get(), &gui_worker::logbox_signal, this, &MainWindow_Form::Display_UART_Read);
     connect(gui_w.get(), &gui_worker::version_signal, this, &MainWindow_Form::Display_Version);
-    connect(gui_w.get(), &gui_worker::ver_cmd_signal, this, &MainWindow_Form::Send_Version_Cmd);
+    connect(gui_w.get(), &gui_worker::ver_cmd_signal, this, &MainWindow_Form::Next_Version_Cmd);
     connect(gui_w.get(), &gui_worker::disconnect_signal, this, &MainWindow_Form::Auto_Disconnect);
-    connect(gui_w.get(), &gui_worker::error_signal, sweep_run.get(), &Sweep_Run::Take_Error);
+    connect(gui_w.get(), &gui_worker::error_signal, this, &MainWindow_Form::Error_Answer);
     connect(sweep_run.get(), &Sweep_Run::finished, this, &MainWindow_Form::Sweep_Finished);
 }
 
@@ -164,6 +166,7 @@ void MainWindow_Form::Show_Hex_Window() {
 void MainWindow_Form::Start_Read_Data() {
     // A flashing program must never share the open port.
     ui_main->hex_button->_set_enabled(false);
+    gui_w->connection = current_connection;
     gui_w->Set_Pause(false);
     gui_thread.start();
 }
@@ -175,6 +178,23 @@ void MainWindow_Form::Stop_Read_Data() {
         std::cerr << "stop read: the worker thread did not finish" << std::endl;
     }
     gui_w->Wait_Until_Stopped();
+    // What the stopped run signalled or queued belongs to no connection now.
+    ++current_connection;
+    while (adp_uart->APP_Get_Read()) {
+    }
+}
+
+// Signals that the worker queued before a disconnect arrive after it; they
+// must not act on the disconnected window or on a later connection.
+bool MainWindow_Form::Is_Current_Connection(int connection) const {
+    return connection == current_connection;
+}
+
+void MainWindow_Form::Next_Version_Cmd(int version_cmd, int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
+    Send_Version_Cmd(version_cmd);
 }
 
 void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
@@ -196,7 +216,10 @@ void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
     QCoreApplication::processEvents();
 }
 
-void MainWindow_Form::Display_Version(int major, int feature, int minor) {
+void MainWindow_Form::Display_Version(int major, int feature, int minor, int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
     ui_main->version_label->_set_text(
         QStringLiteral("FW version %1.%2.%3").arg(major).arg(feature).arg(minor));
     ui_main->connect_button->setVisible(false);
@@ -207,13 +230,30 @@ void MainWindow_Form::Display_Version(int major, int feature, int minor) {
 }
 
 void MainWindow_Form::Enable_Inputs(bool en) {
-    ui_main->fs_vout_spinbox->_set_enabled(en);
-    ui_main->vout_in_spinbox->_set_enabled(en);
-    ui_main->ppc_in_spinbox->_set_enabled(en);
-    ui_main->sweep_button->_set_enabled(en);
-    ui_main->clear_button->_set_enabled(en);
-    ui_main->verbose_button->_set_enabled(en);
-    ui_main->export_button->_set_enabled(en);
+    UI_MainWindow &ui = *ui_main;
+    const std::array<QWidget *, 7> inputs = {
+        ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox, ui.sweep_button,
+        ui.clear_button,    ui.verbose_button,  ui.export_button};
+    QWidget *const focus = focusWidget();
+    const bool input_had_focus = std::find(inputs.begin(), inputs.end(), focus) != inputs.end();
+    ui.fs_vout_spinbox->_set_enabled(en);
+    ui.vout_in_spinbox->_set_enabled(en);
+    ui.ppc_in_spinbox->_set_enabled(en);
+    ui.sweep_button->_set_enabled(en);
+    ui.clear_button->_set_enabled(en);
+    ui.verbose_button->_set_enabled(en);
+    ui.export_button->_set_enabled(en);
+    // Disabling the focused input moves the focus on (to the chart view);
+    // without this the user's next keystrokes after an answer would go nowhere.
+    if (!en && input_had_focus) {
+        input_focus = focus;
+        parked_focus = focusWidget();
+    } else if (en) {
+        if (input_focus && focusWidget() == parked_focus.data()) {
+            input_focus->setFocus(Qt::OtherFocusReason);
+        }
+        input_focus = nullptr;
+    }
 }
 
 void MainWindow_Form::Disconnect_Device() {
@@ -236,7 +276,10 @@ void MainWindow_Form::Disconnect_Device() {
     ui_main->disconnect_button->_set_enabled(true);
 }
 
-void MainWindow_Form::Auto_Disconnect() {
+void MainWindow_Form::Auto_Disconnect(int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
     if (!auto_disconnect_flg) {
         auto_disconnect_flg = true;
         Disconnect_Device();
@@ -289,25 +332,48 @@ double MainWindow_Form::Shown_VOUT() const {
     return PPC_Calculator::Word(ui_main->vout_out_value_label->text(), 2).toDouble();
 }
 
+MainWindow_Form::Box_Values MainWindow_Form::Current_Box_Values() const {
+    return {ui_main->fs_vout_spinbox->value(), ui_main->vout_in_spinbox->value(),
+            ui_main->ppc_in_spinbox->value()};
+}
+
 void MainWindow_Form::FS_Event() {
+    if (ui_main->fs_vout_spinbox->value() == handled_boxes.fs) {
+        Graph_PPC_VOUT();
+        return;
+    }
     ui_main->vout_in_spinbox->setMaximum(ui_main->fs_vout_spinbox->value());
-    VOUT_Event();
+    Calculate_From_Target();
 }
 
 void MainWindow_Form::VOUT_Event() {
+    if (ui_main->vout_in_spinbox->value() == handled_boxes.vout) {
+        Graph_PPC_VOUT();
+        return;
+    }
+    Calculate_From_Target();
+}
+
+void MainWindow_Form::Calculate_From_Target() {
     const int code = Compute_PPC(ui_main->vout_in_spinbox->value());
     Show_Code(code);
     ui_main->ppc_in_spinbox->setValue(code);
     Show_VOUT(Compute_VOUT(ui_main->ppc_in_spinbox->value()));
+    handled_boxes = Current_Box_Values();
     Graph_PPC_VOUT();
 }
 
 void MainWindow_Form::PPC_Event() {
     const int code = ui_main->ppc_in_spinbox->value();
+    if (code == handled_boxes.ppc) {
+        Graph_PPC_VOUT();
+        return;
+    }
     Show_Code(code);
     const QString vout = Compute_VOUT(code);
     Show_VOUT(vout);
     ui_main->vout_in_spinbox->setValue(vout.toDouble());
+    handled_boxes = Current_Box_Values();
     Graph_PPC_VOUT();
 }
 
@@ -588,8 +654,17 @@ void MainWindow_Form::Uploader_Finished(Flash_Job::Outcome outcome) {
     }
 }
 
-void MainWindow_Form::Display_UART_Read() {
+void MainWindow_Form::Error_Answer(int error_byte, int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
+    sweep_run->Take_Error(error_byte);
+}
 
+void MainWindow_Form::Display_UART_Read(int connection) {
+    if (!Is_Current_Connection(connection)) {
+        return;
+    }
     Enable_Inputs(false);
     std::optional<Response_Record> last;
     while (const std::optional<Response_Record> record = adp_uart->APP_Get_Read()) {

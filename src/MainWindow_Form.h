@@ -53,6 +53,9 @@ public:
     // connecting; empty when none.
     const QString &Flashed_Port() const { return flashed_port; }
 
+    // The response worker, which decodes the board's answers on its thread.
+    gui_worker *Worker() const { return gui_w.get(); }
+
     void Start_Read_Data();
     void Send_Version_Cmd(int version_cmd);
     void Logbox_Append(const QString &message, const QColor &colour);
@@ -72,9 +75,11 @@ private:
     void Show_Port_Window();
     void Show_Hex_Window();
     void Stop_Read_Data();
-    void Display_Version(int major, int feature, int minor);
+    void Next_Version_Cmd(int version_cmd, int connection);
+    void Display_Version(int major, int feature, int minor, int connection);
     void Disconnect_Device();
-    void Auto_Disconnect();
+    void Auto_Disconnect(int connection);
+    bool Is_Current_Connection(int connection) const;
     void Close_Event(QCloseEvent *event);
 
     QString Compute_VOUT(int ppc_in);
@@ -82,6 +87,7 @@ private:
     void FS_Event();
     void VOUT_Event();
     void PPC_Event();
+    void Calculate_From_Target();
     void VOUT_Change_Event();
     void Graph_PPC_VOUT();
     void Show_Code(int code);
@@ -104,11 +110,24 @@ private:
     void Display_Uploader_Progress(const QString &stage, int percent);
     void Show_Uploader_Running(bool running);
     void Uploader_Finished(Flash_Job::Outcome outcome);
-    void Display_UART_Read();
+    void Display_UART_Read(int connection);
+    void Error_Answer(int error_byte, int connection);
 
     void Set_Logbox_Buttons_Visible(bool visible);
     void Hold_Logbox_Painting();
     static QApplication *Application();
+
+    // The values of the three boxes when last handled or set by the program.
+    // Leaving a box with the value it had only redraws the chart: going round
+    // through the shown (rounded) VOUT1 would change the code (255 becomes
+    // 251), which the user did not ask for.
+    struct Box_Values {
+        double fs = 0;
+        double vout = 0;
+        int ppc = 0;
+    };
+    Box_Values Current_Box_Values() const;
+    Box_Values handled_boxes;
 
     bool verbose_flg = false;
     // Writes the sweep's codes, paces them by the answers and keeps the results.
@@ -116,6 +135,14 @@ private:
 
     QThread gui_thread;
     std::unique_ptr<gui_worker> gui_w;
+    // Counts the worker's runs: results that the worker signalled before it
+    // was last stopped carry an older number and are ignored.
+    int current_connection = 0;
+    // The input that had the keyboard focus when the inputs were disabled, and
+    // where the disabling moved the focus; the input gets it back when the
+    // inputs come back, unless the focus has gone elsewhere meanwhile.
+    QPointer<QWidget> input_focus;
+    QPointer<QWidget> parked_focus;
     QPointer<PortWindow_Form> port_window;
     QPointer<HexUploaderWindow_Form> hex_window;
     // While it runs, the log box is not repainted: a sweep appends hundreds of

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <clocale>
+#include <limits>
 #include <string>
 
 class tst_calculator : public QObject {
@@ -35,6 +36,21 @@ void tst_calculator::code_from_target_data() {
     QTest::newRow("zero clamps to 0") << 24.0 << 0.0 << 0;
     QTest::newRow("above full scale clamps to 251") << 10.0 << 30.0 << 251;
     QTest::newRow("tiny full scale") << 0.1 << 0.05 << 125;
+    // Inputs no box offers still give a code in 0..251.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("0 V of full scale 0") << 0.0 << 0.0 << 0;
+    QTest::newRow("5 V of full scale 0") << 0.0 << 5.0 << 251;
+    QTest::newRow("-5 V of full scale 0") << 0.0 << -5.0 << 0;
+    QTest::newRow("negative target") << 24.0 << -3.0 << 0;
+    QTest::newRow("negative full scale") << -24.0 << 3.0 << 0;
+    QTest::newRow("NaN target") << 24.0 << nan << 0;
+    QTest::newRow("NaN full scale") << nan << 3.0 << 0;
+    QTest::newRow("infinite target") << 24.0 << inf << 251;
+    QTest::newRow("minus infinite target") << 24.0 << -inf << 0;
+    QTest::newRow("infinite full scale") << inf << 3.0 << 0;
+    QTest::newRow("both infinite") << inf << inf << 0;
+    QTest::newRow("huge target") << 1e-300 << 1e300 << 251;
 }
 
 void tst_calculator::code_from_target() {

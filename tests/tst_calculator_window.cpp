@@ -35,11 +35,14 @@ private slots:
     void chart_follows_full_scale_data();
     void chart_follows_full_scale();
     void lowering_full_scale_pulls_target_down();
-    void unchanged_box_writes_nothing();
+    void untouched_box_writes_nothing_data();
+    void untouched_box_writes_nothing();
     void same_code_twice_writes_once();
+    void step_writes_at_once_data();
     void step_writes_at_once();
 
 private:
+    QAbstractSpinBox *Box(const QString &name);
     // Messages logged and PPC writes sent since the last call.
     QStringList New_Messages();
     QList<QByteArray> New_Writes();
@@ -207,20 +210,90 @@ void tst_calculator_window::lowering_full_scale_pulls_target_down() {
     QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(251)}));
 }
 
-void tst_calculator_window::unchanged_box_writes_nothing() {
+QAbstractSpinBox *tst_calculator_window::Box(const QString &name) {
     UI_MainWindow &ui = *mw->ui_main;
-    for (QAbstractSpinBox *box : {static_cast<QAbstractSpinBox *>(ui.fs_vout_spinbox),
-                                  static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox),
-                                  static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)}) {
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_Return);
+    if (name == "full scale") {
+        return ui.fs_vout_spinbox;
     }
+    return name == "target" ? static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox)
+                            : static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox);
+}
+
+void tst_calculator_window::untouched_box_writes_nothing_data() {
+    QTest::addColumn<QString>("full_scale");
+    QTest::addColumn<QString>("typed_box"); // empty: nothing typed after the full scale
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("untouched");
+    for (const char *box : {"full scale", "target", "code"}) {
+        QTest::addRow("start values, %s", box) << "24" << QString() << QString() << box;
+    }
+    // The shown VOUT1 of codes 252 to 255 is the full scale, whose code is 251.
+    for (const char *code : {"252", "253", "254", "255"}) {
+        for (const char *box : {"full scale", "target", "code"}) {
+            QTest::addRow("code %s, %s", code, box) << "24"
+                                                    << "code" << code << box;
+        }
+    }
+    // At low full scales the shown VOUT1 has few digits left: code 5 of 0.1 V
+    // shows 0.002 V, which gives code 4.
+    const QList<QPair<const char *, const char *>> low = {
+        {"0.1", "5"}, {"0.1", "200"}, {"0.1", "252"}, {"0.1", "0"}, {"0.25", "62"}, {"0.5", "17"}};
+    for (const auto &[fs, code] : low) {
+        for (const char *box : {"full scale", "target"}) {
+            QTest::addRow("%s V, code %s, %s", fs, code, box) << fs << "code" << code << box;
+        }
+    }
+    // A typed target is kept, not replaced by the shown VOUT1 of its code.
+    QTest::newRow("target 3 V, code") << "24"
+                                      << "target"
+                                      << "3"
+                                      << "code";
+    QTest::newRow("0.1 V, target 0.05 V, code") << "0.1"
+                                                << "target"
+                                                << "0.05"
+                                                << "code";
+    QTest::newRow("target 3 V, full scale") << "24"
+                                            << "target"
+                                            << "3"
+                                            << "full scale";
+}
+
+// Leaving a box without changing it only redraws the chart, whatever was
+// typed before and into whichever box.
+void tst_calculator_window::untouched_box_writes_nothing() {
+    QFETCH(QString, full_scale);
+    QFETCH(QString, typed_box);
+    QFETCH(QString, typed);
+    QFETCH(QString, untouched);
+    UI_MainWindow &ui = *mw->ui_main;
+    if (full_scale != "24") {
+        Type_Into(ui.fs_vout_spinbox, full_scale);
+    }
+    if (!typed_box.isEmpty()) {
+        Type_Into(Box(typed_box), typed);
+    }
+    const int writes = New_Messages().count(WRITTEN);
+    QTRY_COMPARE(board->receivedFrames().size(), seen_frames + writes);
+    New_Writes();
+
+    const auto state = [&] {
+        return QStringList{ui.fs_vout_spinbox->text(), ui.vout_in_spinbox->text(),
+                           ui.ppc_in_spinbox->text(), ui.ppc_out_value_label->text(),
+                           ui.vout_out_value_label->text()};
+    };
+    const QStringList before = state();
+    QAbstractSpinBox *box = Box(untouched);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(New_Messages(), QStringList());
-    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 251"));
-    // A write would have reached the board long before the later PPC write.
-    Type_Into(ui.ppc_in_spinbox, "200");
+    QCOMPARE(state(), before);
+    QCOMPARE(Points(ui.vp_scatter).size(), 1);
+
+    // A write would have reached the board before this later one.
+    const int next = ui.ppc_in_spinbox->value() == 7 ? 8 : 7;
+    Type_Into(ui.ppc_in_spinbox, QString::number(next));
     QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
-    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(200)}));
+    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(next)}));
 }
 
 void tst_calculator_window::same_code_twice_writes_once() {
@@ -234,15 +307,33 @@ void tst_calculator_window::same_code_twice_writes_once() {
     QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(30), PPC_Write(31)}));
 }
 
+void tst_calculator_window::step_writes_at_once_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("vout");
+    QTest::newRow("code up to 252") << "code" << int(Qt::Key_Up) << 252 << "24.000";
+    QTest::newRow("code down to 250") << "code" << int(Qt::Key_Down) << 250 << "23.905";
+    // 23 V of 24 V: 240.5, a tie to the even code.
+    QTest::newRow("target down to 23 V") << "target" << int(Qt::Key_Down) << 240 << "22.952";
+    // 24 V of 25 V: 240.92.
+    QTest::newRow("full scale up to 25 V") << "full scale" << int(Qt::Key_Up) << 241 << "24.008";
+}
+
+// A step (here the arrow keys) is handled at once, without leaving the box.
 void tst_calculator_window::step_writes_at_once() {
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(int, code);
+    QFETCH(QString, vout);
     UI_MainWindow &ui = *mw->ui_main;
-    ui.ppc_in_spinbox->setFocus();
-    QTest::keyClick(ui.ppc_in_spinbox, Qt::Key_Up);
-    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 252"));
-    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 24.000 V"));
+    Box(box)->setFocus();
+    QTest::keyClick(Box(box), Qt::Key(key));
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : %1").arg(code));
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : %1 V").arg(vout));
     QCOMPARE(New_Messages(), QStringList({WRITTEN}));
     QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
-    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(252)}));
+    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(code)}));
 }
 
 QTEST_MAIN(tst_calculator_window)

@@ -1,12 +1,15 @@
 #include "tst_main_window_fixture.h"
 
 #include "APP/GUI_Header.h"
+#include "APP/GUI_Lib/Axis_Class.h"
+#include "APP/GUI_Lib/Chart_Class.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <ctime>
 #include <string>
 
 using namespace fixture;
@@ -18,25 +21,51 @@ const QColor GRAY(160, 160, 164);
 const QColor BLACK(0, 0, 0);
 const QColor DARK_YELLOW(128, 128, 0);
 
-QList<QWidget *> Inputs(UI_MainWindow &ui) {
-    return {ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox, ui.sweep_button,
-            ui.clear_button,    ui.verbose_button,  ui.export_button};
-}
+// The text, tool tip and font of one thing on the main window as a user sees it.
+struct Reading {
+    QString text;
+    QString tooltip;
+    QFont font;
+};
 
-// Disconnected and awaiting the version look alike: the seven inputs off but
-// the three log tools on, connect offered; the upload button is on only while
-// no port is open, since a flashing program must not share the board's port.
-void Check_Disconnected_Look(UI_MainWindow &ui, bool port_open = false) {
-    QCOMPARE(ui.version_label->text(), QString("No Device Connected"));
-    QVERIFY(ui.connect_button->isVisible());
-    QVERIFY(!ui.disconnect_button->isVisible());
-    for (QWidget *input : Inputs(ui).mid(0, 4)) {
-        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
+Reading Read(UI_MainWindow &ui, const QString &member) {
+    const QMap<QString, QWidget *> widgets = {
+        {"port_label", ui.port_label},
+        {"sweep_label", ui.sweep_label},
+        {"input_label", ui.input_label},
+        {"hex_label", ui.hex_label},
+        {"fs_vout_label", ui.fs_vout_label},
+        {"vout_in_label", ui.vout_in_label},
+        {"ppc_in_label", ui.ppc_in_label},
+        {"fs_vout_spinbox", ui.fs_vout_spinbox},
+        {"vout_in_spinbox", ui.vout_in_spinbox},
+        {"ppc_in_spinbox", ui.ppc_in_spinbox},
+        {"vout_out_value_label", ui.vout_out_value_label},
+        {"ppc_out_value_label", ui.ppc_out_value_label},
+        {"logbox_label", ui.logbox_label},
+        {"logbox_textedit", ui.logbox_textedit},
+        {"version_label", ui.version_label},
+        {"connect_button", ui.connect_button},
+        {"disconnect_button", ui.disconnect_button},
+        {"sweep_button", ui.sweep_button},
+        {"sweep_stop_button", ui.sweep_stop_button},
+        {"hex_button", ui.hex_button},
+        {"clear_button", ui.clear_button},
+        {"verbose_button", ui.verbose_button},
+        {"export_button", ui.export_button},
+    };
+    if (QWidget *widget = widgets.value(member)) {
+        // Labels, line edits, buttons and spin boxes all show their "text".
+        return {widget->property("text").toString(), widget->toolTip(), widget->font()};
     }
-    for (QWidget *tool : Inputs(ui).mid(4)) {
-        QVERIFY(tool->isEnabled());
+    if (member == "vp_chart") {
+        return {ui.vp_chart->title(), {}, ui.vp_chart->titleFont()};
     }
-    QCOMPARE(ui.hex_button->isEnabled(), !port_open);
+    AxisClass *axis = member == "vp_axis_y" ? ui.vp_axis_y : ui.vp_axis_x;
+    if (member == "axis labels") {
+        return {{}, {}, axis->labelsFont()};
+    }
+    return {axis->titleText(), {}, axis->titleFont()};
 }
 } // namespace
 
@@ -46,19 +75,26 @@ private slots:
     void initTestCase();
     void start_state();
     void layout();
+    void line_under_title_strip();
+    void what_a_user_reads_data();
+    void what_a_user_reads();
     void connect_through_port_window();
     void silent_board_leaves_window_awaiting_version();
     void handshake_after_stray_bytes_data();
     void handshake_after_stray_bytes();
-    void lost_board_disconnects_once_and_reconnects();
+    void lost_board_disconnects_once_per_connection();
     void verbose_lines();
+    void focus_comes_back_after_an_answer_data();
+    void focus_comes_back_after_an_answer();
     void timestamp_data();
     void timestamp();
     void messages_are_plain_text();
     void clear_starts_a_fresh_first_line();
+    void log_painted_again_after_a_burst();
     void export_log_data();
     void export_log();
     void hover_shows_and_hides_log_tools();
+    void sweep_waiting_for_a_silent_board_uses_little_cpu();
 };
 
 void tst_main_window::initTestCase() {
@@ -103,6 +139,103 @@ void tst_main_window::layout() {
     // The three log tools: clear, verbose, export from left to right.
     QVERIFY(ui.clear_button->x() < ui.verbose_button->x());
     QVERIFY(ui.verbose_button->x() < ui.export_button->x());
+}
+
+// The sunken two-pixel line between the title strip and the graph area.
+void tst_main_window::line_under_title_strip() {
+    MainWindow_Form mw;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mw));
+    UI_MainWindow &ui = *mw.ui_main;
+    QVERIFY(ui.h_line);
+    QCOMPARE(ui.h_line->parentWidget(), static_cast<QWidget *>(ui.main_frame));
+    QCOMPARE(ui.h_line->geometry(), QRect(0, 90, 1050, 2));
+    QCOMPARE(ui.h_line->frameShape(), QFrame::HLine);
+    QCOMPARE(ui.h_line->frameShadow(), QFrame::Sunken);
+    QCOMPARE(ui.h_line->styleSheet(), QString(UI_Header::HLINE_STYLE));
+    QVERIFY(ui.h_line->isVisible());
+    // It is drawn: its two rows differ from the window's own background just
+    // under it, in the gap before the graph area.
+    const QImage window = mw.grab().toImage();
+    for (int x : {5, 500, 1040}) {
+        QVERIFY2(window.pixel(x, 90) != window.pixel(x, 93), qPrintable(QString::number(x)));
+        QVERIFY2(window.pixel(x, 91) != window.pixel(x, 93), qPrintable(QString::number(x)));
+    }
+}
+
+void tst_main_window::what_a_user_reads_data() {
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tooltip");
+    QTest::addColumn<int>("pixel_size"); // 0: the font is not the window's concern
+    QTest::addColumn<bool>("bold");
+    const QString none;
+    // Title strip: headers under the buttons, input labels, inputs.
+    QTest::newRow("port header") << "port_label"
+                                 << "Port :" << none << 11 << false;
+    QTest::newRow("sweep header") << "sweep_label"
+                                  << "Sweep" << none << 11 << false;
+    QTest::newRow("input header") << "input_label"
+                                  << "Input Configuration" << none << 11 << false;
+    QTest::newRow("upload header") << "hex_label"
+                                   << "Load Hex" << none << 11 << false;
+    QTest::newRow("full scale label") << "fs_vout_label"
+                                      << "VOUT1 @ Startup :" << none << 14 << true;
+    QTest::newRow("target label") << "vout_in_label"
+                                  << "Target VOUT1 :" << none << 14 << true;
+    QTest::newRow("code label") << "ppc_in_label"
+                                << "PPC Code :" << none << 14 << true;
+    QTest::newRow("full scale input") << "fs_vout_spinbox"
+                                      << "24.000 V" << none << 14 << false;
+    QTest::newRow("target input") << "vout_in_spinbox"
+                                  << "24.000 V" << none << 14 << false;
+    QTest::newRow("code input") << "ppc_in_spinbox"
+                                << "251" << none << 14 << false;
+    // Buttons show icons only; what they do is in their tool tips.
+    QTest::newRow("connect") << "connect_button" << none << "Connect to Device" << 0 << false;
+    QTest::newRow("disconnect") << "disconnect_button" << none << "Disconnect to Device" << 0
+                                << false;
+    QTest::newRow("sweep") << "sweep_button" << none << "Sweep All PPC Codes" << 0 << false;
+    QTest::newRow("stop sweep") << "sweep_stop_button" << none << "Stop Sweep" << 0 << false;
+    QTest::newRow("upload") << "hex_button" << none << "Upload Hex to Device" << 0 << false;
+    QTest::newRow("clear log") << "clear_button" << none << "Clear Logbox" << 0 << false;
+    QTest::newRow("verbose") << "verbose_button" << none << "Verbose Mode" << 0 << false;
+    QTest::newRow("export log") << "export_button" << none << "Export Logs" << 0 << false;
+    // Graph area.
+    QTest::newRow("chart title") << "vp_chart"
+                                 << "VOUT1 vs PPC Code" << none << 15 << true;
+    QTest::newRow("code axis title") << "vp_axis_x"
+                                     << "PPC Code" << none << 14 << true;
+    QTest::newRow("VOUT1 axis title") << "vp_axis_y"
+                                      << "VOUT1 (V)" << none << 14 << true;
+    QTest::newRow("axis labels") << "axis labels" << none << none << 14 << false;
+    QTest::newRow("VOUT1 read-out") << "vout_out_value_label"
+                                    << "VOUT1 : 24.000 V" << none << 14 << true;
+    QTest::newRow("code read-out") << "ppc_out_value_label"
+                                   << "PPC Code : 251" << none << 14 << true;
+    // Log box.
+    QTest::newRow("log title") << "logbox_label"
+                               << "Log Box" << none << 15 << true;
+    QTest::newRow("log text") << "logbox_textedit" << none << none << 14 << false;
+    QTest::newRow("version") << "version_label"
+                             << "No Device Connected" << none << 11 << true;
+}
+
+void tst_main_window::what_a_user_reads() {
+    QFETCH(QString, member);
+    QFETCH(QString, text);
+    QFETCH(QString, tooltip);
+    QFETCH(int, pixel_size);
+    QFETCH(bool, bold);
+    MainWindow_Form mw;
+    const Reading reading = Read(*mw.ui_main, member);
+    QCOMPARE(reading.text, text);
+    QCOMPARE(reading.tooltip, tooltip);
+    if (pixel_size > 0) {
+        QCOMPARE(reading.font.family(), QString("Arial"));
+        QCOMPARE(reading.font.pixelSize(), pixel_size);
+        QCOMPARE(reading.font.weight(), bold ? int(QFont::Bold) : int(QFont::Normal));
+    }
 }
 
 void tst_main_window::connect_through_port_window() {
@@ -200,7 +333,7 @@ void tst_main_window::handshake_after_stray_bytes() {
     mw.close();
 }
 
-void tst_main_window::lost_board_disconnects_once_and_reconnects() {
+void tst_main_window::lost_board_disconnects_once_per_connection() {
     MainWindow_Form mw;
     mw.show();
     {
@@ -224,16 +357,24 @@ void tst_main_window::lost_board_disconnects_once_and_reconnects() {
     }
     QCOMPARE(Count_Messages(mw, CONNECTED), 2);
     QVERIFY(mw.ui_main->disconnect_button->isVisible());
+    // The new connection is disconnected automatically once more.
+    second.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(Count_Messages(mw, DISCONNECTED), 2, 5000);
+    Check_Disconnected_Look(*mw.ui_main);
+
+    FakeBoard third;
+    Connect(mw, third);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     mw.close();
-    QCOMPARE(Count_Messages(mw, DISCONNECTED), 2);
+    QCOMPARE(Count_Messages(mw, DISCONNECTED), 3);
 }
 
 void tst_main_window::verbose_lines() {
     FakeBoard board;
     MainWindow_Form mw;
-    mw.show();
-    Connect(mw, board);
-    if (QTest::currentTestFailed()) {
+    if (!Show_Connected(mw, board)) {
         return;
     }
     Hover_Log_Text(mw);
@@ -266,6 +407,45 @@ void tst_main_window::verbose_lines() {
     board.send(FakeBoard::frame(16, 0x00, 0x02));
     QTRY_COMPARE(Log_Lines(mw).size(), quiet + 1);
     QCOMPARE(Message(Log_Lines(mw).last().text), QString("Response Received!"));
+    mw.close();
+}
+
+void tst_main_window::focus_comes_back_after_an_answer_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("code") << "code"
+                          << "100";
+    QTest::newRow("target") << "target"
+                            << "10";
+    QTest::newRow("full scale") << "full scale"
+                                << "29";
+}
+
+// Showing an answer disables the inputs and enables them again; the box the
+// user typed into keeps the keyboard.
+void tst_main_window::focus_comes_back_after_an_answer() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    mw.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    UI_MainWindow &ui = *mw.ui_main;
+    QAbstractSpinBox *input = box == "code" ? static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)
+                              : box == "target"
+                                  ? static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox)
+                                  : static_cast<QAbstractSpinBox *>(ui.fs_vout_spinbox);
+    Type_Into(input, typed);
+    QTRY_COMPARE(Count_Messages(mw, "Response Received!"), 1);
+    QVERIFY(input->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(input));
+    // The next key the user presses steps the same box.
+    const QString before = input->text();
+    QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Down);
+    QVERIFY(input->text() != before);
     mw.close();
 }
 
@@ -321,6 +501,26 @@ void tst_main_window::clear_starts_a_fresh_first_line() {
     QCOMPARE(Log_Lines(mw).size(), 1);
     QCOMPARE(Log_Lines(mw).first().text, QString("three"));
     QCOMPARE(Log_Lines(mw).first().colour, DARK_YELLOW);
+}
+
+// Lines that pour in are painted together a little later, never left unpainted.
+void tst_main_window::log_painted_again_after_a_burst() {
+    MainWindow_Form mw;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mw));
+    struct Paint_Count : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    mw.ui_main->logbox_textedit->viewport()->installEventFilter(&count);
+    for (int i = 0; i < 100; ++i) {
+        mw.Logbox_Append(QStringLiteral("line %1").arg(i), Qt::black);
+    }
+    const int after_burst = count.paints;
+    QTRY_VERIFY(count.paints > after_burst);
 }
 
 void tst_main_window::export_log_data() {
@@ -383,6 +583,47 @@ void tst_main_window::hover_shows_and_hides_log_tools() {
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(mw.ui_main->logbox_frame, &enter);
     QVERIFY(all_visible(false));
+}
+
+namespace {
+double Process_Cpu_Seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+} // namespace
+
+// While a sweep waits for an answer, the window waits for the next event
+// instead of polling for one.
+void tst_main_window::sweep_waiting_for_a_silent_board_uses_little_cpu() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    board.setAutoAnswer(false);
+    const int frames_before = board.receivedFrames().size();
+    double cpu_start = 0;
+    QElapsedTimer wall;
+    // Runs inside the sweep's own loop, once it waits for the answer to code 0.
+    QTimer::singleShot(100, &mw, [&] {
+        cpu_start = Process_Cpu_Seconds();
+        wall.start();
+    });
+    // The sweep gives up on a silent board by itself; this ends it should
+    // that take longer.
+    QTimer::singleShot(1100, mw.ui_main->sweep_stop_button, &QAbstractButton::click);
+    QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
+    const double cpu_seconds = Process_Cpu_Seconds() - cpu_start;
+    const double wall_seconds = wall.elapsed() / 1000.0;
+    QCOMPARE(board.receivedFrames().size(), frames_before + 1);
+    QVERIFY2(wall.isValid() && wall_seconds > 0.5, qPrintable(QString::number(wall_seconds)));
+    qInfo("CPU %.3f s in %.3f s of waiting", cpu_seconds, wall_seconds);
+    // Waiting takes about 1 % of a core (2 % under sanitizers); polling takes
+    // whatever the scheduler gives it, over a third of a core even on a
+    // loaded two-core machine.
+    QVERIFY2(cpu_seconds < 0.15 * wall_seconds,
+             qPrintable(QString("%1 s of CPU in %2 s").arg(cpu_seconds).arg(wall_seconds)));
 }
 
 int main(int argc, char *argv[]) {

@@ -119,6 +119,36 @@ inline void Connect(MainWindow_Form &mw, FakeBoard &board) {
     QTRY_COMPARE_WITH_TIMEOUT(mw.ui_main->version_label->text(), QString("FW version 1.2.3"), 5000);
 }
 
+// Shows the window and connects it; false (the test has failed) when no
+// version came.
+inline bool Show_Connected(MainWindow_Form &mw, FakeBoard &board) {
+    mw.show();
+    Connect(mw, board);
+    return !QTest::currentTestFailed();
+}
+
+// The seven inputs, in the order the window enables them.
+inline QList<QWidget *> Inputs(UI_MainWindow &ui) {
+    return {ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox, ui.sweep_button,
+            ui.clear_button,    ui.verbose_button,  ui.export_button};
+}
+
+// Disconnected and awaiting the version look alike: the seven inputs off but
+// the three log tools on, connect offered; the upload button is on only while
+// no port is open, since a flashing program must not share the board's port.
+inline void Check_Disconnected_Look(UI_MainWindow &ui, bool port_open = false) {
+    QCOMPARE(ui.version_label->text(), QString("No Device Connected"));
+    QVERIFY(ui.connect_button->isVisible());
+    QVERIFY(!ui.disconnect_button->isVisible());
+    for (QWidget *input : Inputs(ui).mid(0, 4)) {
+        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
+    }
+    for (QWidget *tool : Inputs(ui).mid(4)) {
+        QVERIFY(tool->isEnabled());
+    }
+    QCOMPARE(ui.hex_button->isEnabled(), !port_open);
+}
+
 // Shows the log's tool buttons as the pointer does when it enters the text.
 inline void Hover_Log_Text(MainWindow_Form &mw) {
     QEvent enter(QEvent::Enter);

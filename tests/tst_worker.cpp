@@ -136,6 +136,13 @@ void tst_worker::assembly_data() {
     QTest::newRow("the later 17 wins")
         << QList<Parsed_Frame>{F(17, 0x25, 0x45), F(17, 0x10, 0xFF), F(16, 0x00, 0x03)}
         << QList<Response_Record>{R(1, 1, 16, 7, 31)} << QList<int>{} << QStringList{};
+    // Only bits 1 (ACK) and 0 (parity) of answer 16's data byte 1 count.
+    QTest::newRow("16 with high bits set")
+        << QList<Parsed_Frame>{F(16, 0, 0xFD), F(17, 0x25, 0x45)}
+        << QList<Response_Record>{R(0, 1, 37, 2, 5)} << QList<int>{} << QStringList{};
+    QTest::newRow("16 with every bit set")
+        << QList<Parsed_Frame>{F(16, 0, 0xFF), F(17, 0x25, 0x45)}
+        << QList<Response_Record>{R(1, 1, 37, 2, 5)} << QList<int>{} << QStringList{};
     QTest::newRow("error byte holds until a clean 16")
         << QList<Parsed_Frame>{F(16, 3, 0x02), F(17, 0x25, 0x45), F(16, 0, 0x02), F(17, 0x26, 0x21)}
         << QList<Response_Record>{R(1, 0, 38, 1, 1)} << QList<int>{} << QStringList{};

@@ -49,7 +49,7 @@ void gui_worker::doWork() {
         if (!Port_Open()) {
             if (!loss_reported) {
                 loss_reported = true;
-                emit disconnect_signal();
+                emit disconnect_signal(connection.load());
             }
             // Nothing more can happen on this connection but the stop.
             std::unique_lock<std::mutex> lock(pause_mutex);
@@ -74,7 +74,7 @@ void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
             response_arr[0] = (frame.data1 & 0x02) >> 1;
             response_arr[1] = frame.data1 & 0x01;
         } else {
-            emit error_signal(response_error);
+            emit error_signal(response_error, connection.load());
         }
     }
     // An error answer silences everything until the next clean answer 16.
@@ -87,11 +87,11 @@ void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
             break;
         case Frame_Protocol_Parser::RSP_VERSION_MAJOR:
             version_arr[0] = frame.data0;
-            emit ver_cmd_signal(UI_Header::FEATURE);
+            emit ver_cmd_signal(UI_Header::FEATURE, connection.load());
             break;
         case Frame_Protocol_Parser::RSP_VERSION_FEATURE:
             version_arr[1] = frame.data0;
-            emit ver_cmd_signal(UI_Header::MINOR);
+            emit ver_cmd_signal(UI_Header::MINOR, connection.load());
             break;
         case Frame_Protocol_Parser::RSP_VERSION_MINOR:
             version_arr[2] = frame.data0;
@@ -103,11 +103,11 @@ void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
     if (All_Filled(response_arr)) {
         uart_obj_.APP_Set_Read(Response_Record{*response_arr[0], *response_arr[1], *response_arr[2],
                                                *response_arr[3], *response_arr[4]});
-        emit logbox_signal();
+        emit logbox_signal(connection.load());
         Empty(response_arr);
     }
     if (All_Filled(version_arr)) {
-        emit version_signal(*version_arr[0], *version_arr[1], *version_arr[2]);
+        emit version_signal(*version_arr[0], *version_arr[1], *version_arr[2], connection.load());
         Empty(version_arr);
         // A record still under assembly belongs to the time before the version.
         Empty(response_arr);

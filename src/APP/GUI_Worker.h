@@ -20,6 +20,10 @@ public:
     // Written by the GUI thread before every start and to stop the loop.
     std::atomic<bool> pause{true};
 
+    // The connection that this run's results belong to; every signal carries
+    // it. Written by the GUI thread before every start.
+    std::atomic<int> connection{0};
+
     // Sets pause; true also wakes the loop wherever it waits.
     void Set_Pause(bool value);
 
@@ -33,12 +37,12 @@ public slots:
     void doWork();
 
 signals:
-    void logbox_signal();
-    void version_signal(int major, int feature, int minor);
-    void ver_cmd_signal(int version_cmd);
-    void disconnect_signal();
+    void logbox_signal(int connection);
+    void version_signal(int major, int feature, int minor, int connection);
+    void ver_cmd_signal(int version_cmd, int connection);
+    void disconnect_signal(int connection);
     // An answer 16 carried a non-zero error byte; no record follows it.
-    void error_signal(int error_byte);
+    void error_signal(int error_byte, int connection);
 
 private:
     void Handle_Frame(const Parsed_Frame &frame);

@@ -72,6 +72,13 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
     title_frame->_set_size(MAIN_WINDOW_WIDTH, TITLE_FRAME_HEIGHT);
     title_frame->_set_style(TITLE_FRAME_STYLE);
 
+    h_line = new FrameClass(main_frame);
+    h_line->_set_location(H_LINE_X, H_LINE_Y);
+    h_line->_set_size(MAIN_WINDOW_WIDTH, H_LINE_HEIGHT);
+    h_line->_set_style(HLINE_STYLE);
+    h_line->_set_shape(QFrame::HLine);
+    h_line->_set_shadow(QFrame::Sunken);
+
     halvern_logo = New_Logo(HALVERN_LOGO_NAME, HALVERN_LOGO_X, HALVERN_LOGO_Y, HALVERN_LOGO_WIDTH,
                             HALVERN_LOGO_HEIGHT, HALVERN_LOGO_STYLE, HALVERN_IMAGE);
     ppc_logo = New_Logo(PPC_LOGO_NAME, PPC_LOGO_X, PPC_LOGO_Y, PPC_LOGO_WIDTH, PPC_LOGO_HEIGHT,

@@ -29,7 +29,12 @@ QString PPC_Calculator::Compute_VOUT(double fs, int code) {
 int PPC_Calculator::Compute_PPC(double fs, double vout) {
     // nearbyint rounds in the current mode, which is to nearest, ties to even.
     const double code = std::nearbyint(vout * 252.0 / fs - 1.0);
-    return static_cast<int>(std::clamp(code, 0.0, 251.0));
+    // A full scale of 0, or a NaN among the inputs, gives NaN, which clamp
+    // passes through and no int can hold; it counts as the lowest code.
+    if (!(code > 0.0)) {
+        return 0;
+    }
+    return static_cast<int>(std::min(code, 251.0));
 }
 
 int PPC_Calculator::Axis_Max(double fs) {

@@ -10,7 +10,8 @@ class PPC_Calculator {
 public:
     // VOUT1 of a code at full scale fs, as text with exactly three decimals.
     static QString Compute_VOUT(double fs, int code);
-    // The code for a target VOUT1 at full scale fs, 0 to 251.
+    // The code for a target VOUT1 at full scale fs, 0 to 251 whatever the
+    // inputs (a full scale of 0, infinities, NaN, negatives).
     static int Compute_PPC(double fs, double vout);
     // The value with exactly three decimals, rounded half to even.
     static QString Three_Decimals(double value);

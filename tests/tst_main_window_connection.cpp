@@ -1,0 +1,180 @@
+#include "tst_main_window_fixture.h"
+
+#include "APP/GUI_Worker.h"
+
+#include <QSemaphore>
+#include <QTimer>
+
+using namespace fixture;
+
+namespace {
+const QString RESPONSE = QStringLiteral("Response Received!");
+const QString DISCONNECT_ERROR =
+    QStringLiteral("-- Error Disconnecting to Device. Please Check Port --");
+
+// The board's two answers to a PPC write, as one record: manual data
+// manual, address 2, auto CRC 5, ACK 1, parity 0.
+void Answer(FakeBoard &board, std::uint8_t manual) {
+    board.send(FakeBoard::frame(16, 0x00, 0x02));
+    board.send(FakeBoard::frame(17, manual, 0x45));
+}
+
+QString Last_Line(MainWindow_Form &mw) {
+    return Message(Log_Lines(mw).last().text);
+}
+
+// Runs on_tick every few milliseconds while it lives; the sweep's own event
+// loop runs these ticks, so a test can act while a sweep is in progress.
+class Ticker : public QObject {
+public:
+    explicit Ticker(std::function<void()> on_tick)
+        : on_tick_(std::move(on_tick)) {
+        connect(&timer_, &QTimer::timeout, this, [this] { on_tick_(); });
+        timer_.start(2);
+    }
+
+private:
+    std::function<void()> on_tick_;
+    QTimer timer_;
+};
+} // namespace
+
+// What a connection leaves behind must not act on the next state of the
+// window: signals the worker queued before a disconnect are delivered after
+// it, once the GUI thread gets back to its event loop.
+class tst_main_window_connection : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void answer_queued_before_disconnect();
+    void answer_queued_before_disconnect_in_sweep();
+    void loss_queued_before_manual_disconnect();
+    void disconnect_button_ends_the_next_connection();
+
+private:
+    // Released on the worker thread as the worker queues each signal.
+    QSemaphore answers;
+    QSemaphore losses;
+    std::unique_ptr<FakeBoard> board;
+    std::unique_ptr<MainWindow_Form> mw;
+};
+
+void tst_main_window_connection::initTestCase() {
+    No_Settle_Time();
+}
+
+// A connected window; from here on the board answers only when told.
+void tst_main_window_connection::init() {
+    answers.acquire(answers.available());
+    losses.acquire(losses.available());
+    board = std::make_unique<FakeBoard>();
+    mw = std::make_unique<MainWindow_Form>();
+    mw->show();
+    gui_worker *worker = mw->Worker();
+    connect(
+        worker, &gui_worker::logbox_signal, worker, [this] { answers.release(); },
+        Qt::DirectConnection);
+    connect(
+        worker, &gui_worker::disconnect_signal, worker, [this] { losses.release(); },
+        Qt::DirectConnection);
+    Connect(*mw, *board);
+    board->setAutoAnswer(false);
+}
+
+void tst_main_window_connection::cleanup() {
+    mw.reset();
+    board.reset();
+}
+
+void tst_main_window_connection::answer_queued_before_disconnect() {
+    Hover_Log_Text(*mw);
+    QTest::mouseClick(mw->ui_main->verbose_button, Qt::LeftButton);
+
+    Answer(*board, 37);
+    QVERIFY(answers.tryAcquire(1, 5000));
+    // The answer waits in the event queue while the user disconnects.
+    mw->ui_main->disconnect_button->click();
+    QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    QCoreApplication::processEvents();
+    QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    Check_Disconnected_Look(*mw->ui_main);
+
+    // Nor does its record turn up with the next connection's first answer.
+    Connect(*mw, *board);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    board->setAutoAnswer(false);
+    Answer(*board, 38);
+    QTRY_COMPARE(Count_Messages(*mw, RESPONSE), 1);
+    QCOMPARE(Count_Messages(*mw, "Manual Data: 38"), 1);
+    QCOMPARE(Count_Messages(*mw, "Manual Data: 37"), 0);
+}
+
+void tst_main_window_connection::answer_queued_before_disconnect_in_sweep() {
+    UI_MainWindow &ui = *mw->ui_main;
+    const int frames_before = board->receivedFrames().size();
+    bool answer_queued = false;
+    int ticks_after_disconnect = -1;
+    bool still_waiting = false;
+    QString last_line;
+    Ticker ticker([&] {
+        if (ticks_after_disconnect < 0 && board->receivedFrames().size() > frames_before) {
+            Answer(*board, 0); // to code 0
+            answer_queued = answers.tryAcquire(1, 5000);
+            ui.disconnect_button->click();
+            ticks_after_disconnect = 0;
+        } else if (ticks_after_disconnect >= 0 && ++ticks_after_disconnect == 10) {
+            // The sweep still waits for an answer to code 0.
+            still_waiting = ui.sweep_stop_button->isVisible();
+            last_line = Last_Line(*mw);
+            ui.sweep_stop_button->click();
+        }
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, ui.sweep_stop_button, &QAbstractButton::click);
+    guard.start(60000);
+    QTest::mouseClick(ui.sweep_button, Qt::LeftButton);
+
+    QVERIFY(answer_queued);
+    QVERIFY(still_waiting);
+    QCOMPARE(last_line, DISCONNECTED);
+    QCOMPARE(Count_Messages(*mw, RESPONSE), 0);
+    QCOMPARE(board->receivedFrames().size(), frames_before + 1);
+}
+
+void tst_main_window_connection::loss_queued_before_manual_disconnect() {
+    board->hangUp();
+    QVERIFY(losses.tryAcquire(1, 5000));
+    // The user disconnects before the window has heard of the loss.
+    mw->ui_main->disconnect_button->click();
+    QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    QCoreApplication::processEvents();
+    QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    QCOMPARE(Count_Messages(*mw, DISCONNECT_ERROR), 0);
+    QCOMPARE(Count_Messages(*mw, DISCONNECTED), 1);
+    Check_Disconnected_Look(*mw->ui_main);
+}
+
+void tst_main_window_connection::disconnect_button_ends_the_next_connection() {
+    UI_MainWindow &ui = *mw->ui_main;
+    for (int connection = 1; connection <= 2; ++connection) {
+        if (connection > 1) {
+            Connect(*mw, *board);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
+        QVERIFY(ui.disconnect_button->isVisible());
+        QVERIFY(ui.disconnect_button->isEnabled());
+        QTest::mouseClick(ui.disconnect_button, Qt::LeftButton);
+        QCOMPARE(Count_Messages(*mw, DISCONNECTED), connection);
+        Check_Disconnected_Look(ui);
+    }
+}
+
+QTEST_MAIN(tst_main_window_connection)
+#include "tst_main_window_connection.moc"
