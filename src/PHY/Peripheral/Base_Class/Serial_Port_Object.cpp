@@ -80,9 +80,20 @@ void Serial_Port_Object::apply_line_settings(QSerialPort &port, const Serial_Set
     port.setReadBufferSize(settings.buffer_size);
 }
 
+Port_Open_Error Serial_Port_Object::open_error() const {
+    std::lock_guard<std::mutex> lock(settings_mutex_);
+    return open_error_;
+}
+
+void Serial_Port_Object::set_open_error(int code, const QString &text) {
+    std::lock_guard<std::mutex> lock(settings_mutex_);
+    open_error_ = {code, text};
+}
+
 bool Serial_Port_Object::open() {
     std::lock_guard<std::mutex> life(life_mutex_);
     if (open_) {
+        set_open_error(QSerialPort::OpenError, QStringLiteral("the port is already open"));
         return false;
     }
     const Serial_Settings now = settings();
@@ -90,7 +101,8 @@ bool Serial_Port_Object::open() {
     std::future<bool> result = opened->get_future();
     try {
         thread_.start([this, now, opened] { run(now, *opened); });
-    } catch (const std::system_error &) {
+    } catch (const std::system_error &e) {
+        set_open_error(QSerialPort::UnknownError, QString::fromLocal8Bit(e.what()));
         return false;
     }
     result.wait_for(std::chrono::milliseconds(open_timeout_ms));
@@ -103,6 +115,9 @@ bool Serial_Port_Object::open() {
             opened_here = result.get();
         } else {
             open_abandoned_ = true;
+            set_open_error(
+                QSerialPort::TimeoutError,
+                QStringLiteral("the port did not open within %1 s").arg(open_timeout_ms / 1000));
         }
     }
     if (!opened_here) {
@@ -160,6 +175,7 @@ void Serial_Port_Object::run(const Serial_Settings &settings, std::promise<bool>
     port.setPortName(settings.port);
     apply_line_settings(port, settings);
     if (!port.open(QIODevice::ReadWrite)) {
+        set_open_error(port.error(), port.errorString());
         std::lock_guard<std::mutex> lock(jobs_mutex_);
         open_abandoned_ = false;
         opened.set_value(false);
@@ -185,6 +201,7 @@ void Serial_Port_Object::run(const Serial_Settings &settings, std::promise<bool>
                              port_failed(port);
                          }
                      });
+    set_open_error(QSerialPort::NoError, QString());
     port_ = &port;
     port_thread_id_ = std::this_thread::get_id();
     quit_ = false;

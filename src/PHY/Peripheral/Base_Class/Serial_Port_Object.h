@@ -8,6 +8,7 @@
 // settings are kept here too, so that every Serial_Class sees the same ones.
 
 #include "Common/Link_Thread.h"
+#include "Common/Link_Types.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,6 +59,8 @@ public:
     // Open from a successful open() to the end of close(), even after the
     // device itself has failed.
     bool is_open() const { return open_; }
+    // Why the last open() failed; code 0 after a successful one.
+    Port_Open_Error open_error() const;
     // Ends the port thread, which closes the port. false when not open, or
     // when the thread did not end within timeout_ms (it stays open then).
     bool close(int timeout_ms);
@@ -85,12 +88,14 @@ private:
     ~Serial_Port_Object();
 
     void run(const Serial_Settings &settings, std::promise<bool> &opened);
+    void set_open_error(int code, const QString &text);
     bool run_jobs(QSerialPort &port); // false once asked to quit
     void port_failed(QSerialPort &port);
     static void apply_line_settings(QSerialPort &port, const Serial_Settings &settings);
 
     mutable std::mutex settings_mutex_;
     Serial_Settings settings_;
+    Port_Open_Error open_error_; // guarded by settings_mutex_
 
     std::mutex life_mutex_; // one open or close at a time
     Link_Thread thread_;
