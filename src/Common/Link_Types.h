@@ -37,10 +37,10 @@ struct Response_Record {
 
 // One serial port present on the machine.
 struct Port_Descriptor {
-    QString device;        // the name to open, e.g. "COM7" or "/dev/ttyUSB0"
-    QString description;   // human-readable, shown as a tool tip
-    QString manufacturer;  // empty when the system does not know it
-    QString serial_number; // empty when the system does not know it
+    QString device;          // the name to open, e.g. "COM7" or "/dev/ttyUSB0"
+    QString description;     // human-readable, shown as a tool tip
+    QString manufacturer{};  // empty when the system does not know it
+    QString serial_number{}; // empty when the system does not know it
 };
 using Port_List = QList<Port_Descriptor>;
 

@@ -112,7 +112,7 @@ Port_List Serial_Class::_get_serial_ports() const {
     }
     const QString extra = qEnvironmentVariable("KOLVANE_EXTRA_PORTS");
     for (const QString &path : extra.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
-        ports.append({path, QStringLiteral("Extra port"), QString(), QString()});
+        ports.append({path, QStringLiteral("Extra port")});
     }
     return ports;
 }
