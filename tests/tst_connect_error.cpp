@@ -22,8 +22,20 @@
 using namespace fixture;
 
 namespace {
-// Environment of the copy of this program that runs as an unprivileged user.
-const char DENIED_PORT_ENV[] = "KOLVANE_DENIED_PORT";
+// Environment of the copy of this program that runs as an unprivileged user:
+// the port to connect to and the line that must explain the failure.
+const char USER_PORT_ENV[] = "KOLVANE_USER_PORT";
+const char USER_CAUSE_ENV[] = "KOLVANE_USER_CAUSE";
+
+QString Denied_Line(const QString &path) {
+    return "you may not open " + path +
+           ": run sudo adduser $USER dialout, then log out and in again";
+}
+
+QString In_Use_Line(const QString &path) {
+    return "another program is using " + path +
+           " (a serial monitor, a terminal, the flashing program): close it and connect again";
+}
 
 // The two lines of a failed connect, in red, at the end of the log.
 void Check_Failure_Lines(MainWindow_Form &mw, const QString &cause) {
@@ -43,13 +55,6 @@ bool Connect_To(MainWindow_Form &mw, const QString &path) {
     }
     QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
     return !window->isVisible();
-}
-
-void Check_Denied(const QString &path) {
-    MainWindow_Form mw;
-    QVERIFY(Connect_To(mw, path));
-    Check_Failure_Lines(mw, "you may not open " + path +
-                                ": run sudo adduser $USER dialout, then log out and in again");
 }
 
 // Another process holding a port: this program started again with --hold.
@@ -117,11 +122,38 @@ private slots:
     void port_held_by_another_program_data();
     void port_held_by_another_program();
     void port_the_user_may_not_open();
-    void permission_denied_as_user();
+    void connect_as_user();
     void driver_text_for_anything_else();
     void remembered_port_is_chosen_first();
     void tooltip_names_what_the_system_knows();
+
+private:
+    // Runs connect_as_user in a copy of this program as the user nobody.
+    void Connect_As_Nobody(const QString &path, const QString &cause);
 };
+
+void tst_connect_error::Connect_As_Nobody(const QString &path, const QString &cause) {
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+        QSKIP("running as root and setpriv (util-linux) is missing to run as another user");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(USER_PORT_ENV, path);
+    env.insert(USER_CAUSE_ENV, cause);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"),
+                {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                 QCoreApplication::applicationFilePath(), "connect_as_user"});
+    QVERIFY(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (output.contains("failed to execute")) {
+        QSKIP(qPrintable("the build folder is out of reach of user nobody:\n" + output));
+    }
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(output));
+    QVERIFY2(output.contains("PASS   : tst_connect_error::connect_as_user()"), qPrintable(output));
+}
 
 void tst_connect_error::initTestCase() {
     No_Settle_Time();
@@ -166,15 +198,17 @@ void tst_connect_error::port_held_by_another_program() {
     if (how == QLatin1String("tiocexcl")) {
         const int fd = ::open(board.portPath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
         if (fd >= 0) {
+            // A privileged user passes an exclusive open (CAP_SYS_ADMIN):
+            // try as nobody, on a terminal that only the exclusive open keeps shut.
             ::close(fd);
-            QSKIP("an exclusive open does not keep this privileged user out (CAP_SYS_ADMIN)");
+            QVERIFY(QFile::setPermissions(board.portPath(), QFileDevice::Permissions(0x6666)));
+            Connect_As_Nobody(board.portPath(), In_Use_Line(board.portPath()));
+            return;
         }
     }
     MainWindow_Form mw;
     QVERIFY(Connect_To(mw, board.portPath()));
-    Check_Failure_Lines(mw, "another program is using " + board.portPath() +
-                                " (a serial monitor, a terminal, the flashing program): close "
-                                "it and connect again");
+    Check_Failure_Lines(mw, In_Use_Line(board.portPath()));
     QCOMPARE(mw.ui_main->version_label->text(), QString("No Device Connected"));
 }
 
@@ -183,39 +217,24 @@ void tst_connect_error::port_the_user_may_not_open() {
     if (::geteuid() != 0) {
         // The owner of a terminal may take every right from it, and then is refused.
         QVERIFY(QFile::setPermissions(board.portPath(), QFileDevice::Permissions()));
-        Check_Denied(board.portPath());
+        MainWindow_Form mw;
+        QVERIFY(Connect_To(mw, board.portPath()));
+        Check_Failure_Lines(mw, Denied_Line(board.portPath()));
         return;
     }
-    // Root opens everything: the same check runs in a copy of this program
-    // as the unprivileged user nobody, on a terminal that only root may open.
-    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
-        QSKIP("running as root and setpriv (util-linux) is missing to run as another user");
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(DENIED_PORT_ENV, board.portPath());
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("setpriv"),
-                {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                 QCoreApplication::applicationFilePath(), "permission_denied_as_user"});
-    QVERIFY(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (output.contains("failed to execute")) {
-        QSKIP(qPrintable("the build folder is out of reach of user nobody:\n" + output));
-    }
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(output));
-    QVERIFY2(output.contains("PASS   : tst_connect_error::permission_denied_as_user()"),
-             qPrintable(output));
+    // Root opens everything: the check runs in a copy of this program as the
+    // unprivileged user nobody, on a terminal that only root may open.
+    Connect_As_Nobody(board.portPath(), Denied_Line(board.portPath()));
 }
 
-void tst_connect_error::permission_denied_as_user() {
-    const QString path = qEnvironmentVariable(DENIED_PORT_ENV);
+void tst_connect_error::connect_as_user() {
+    const QString path = qEnvironmentVariable(USER_PORT_ENV);
     if (path.isEmpty()) {
-        QSKIP("run by port_the_user_may_not_open");
+        QSKIP("run by the tests that need an unprivileged user");
     }
-    Check_Denied(path);
+    MainWindow_Form mw;
+    QVERIFY(Connect_To(mw, path));
+    Check_Failure_Lines(mw, qEnvironmentVariable(USER_CAUSE_ENV));
 }
 
 void tst_connect_error::driver_text_for_anything_else() {
