@@ -8,6 +8,7 @@ packages=(
   qtbase5-dev libqt5charts5-dev libqt5serialport5-dev libqt5svg5-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-liberation
   avrdude python3
+  dpkg-dev file
 )
 
 missing=()

@@ -1,33 +1,18 @@
 #include "MainWindow_Form.h"
+#include "APP/GUI_Lib/Screen_Fit.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-
-namespace {
-
-// The pictures are read from GUI_Images in the working folder. An installed
-// program started elsewhere (from a desktop menu, say) works from its data
-// folder instead, where the installation put them.
-void Find_Pictures() {
-    if (QFileInfo(QStringLiteral("GUI_Images")).isDir()) {
-        return;
-    }
-    const QDir data(QCoreApplication::applicationDirPath() +
-                    QStringLiteral("/../share/kolvane-ppc-control"));
-    if (data.exists(QStringLiteral("GUI_Images"))) {
-        QDir::setCurrent(data.absolutePath());
-    }
-}
-
-} // namespace
 
 int main(int argc, char *argv[]) {
+    // The fixed pixel layout scales as a whole on high-density screens, and
+    // pictures are drawn from their full-size files instead of upscaled.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane PPC Control"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
-    Find_Pictures();
     MainWindow_Form window;
+    Screen_Fit::Fit(&window);
     window.show();
     return app.exec();
 }

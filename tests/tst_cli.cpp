@@ -391,8 +391,8 @@ void tst_cli::missing_port() {
     const Run_Result result = Run(command + QStringList{"--port", port});
     QCOMPARE(result.exit_code, 4);
     QCOMPARE(result.err_lines.size(), 1);
-    QVERIFY2(result.err_lines.first().startsWith("kolvane-ppc: cannot open port " + port + ": "),
-             qPrintable(result.err_lines.first()));
+    QCOMPARE(result.err_lines.first(), "kolvane-ppc: cannot open port " + port + ": " + port +
+                                           " is no longer there: is the board plugged in?");
     QVERIFY(result.out.isEmpty());
 }
 

@@ -72,9 +72,10 @@ void tst_gui_images::picture_is_drawn_and_copied() {
              image.convertToFormat(QImage::Format_ARGB32));
 
     // Labels and buttons scale without keeping the aspect: the shape must match,
-    // and the picture must be at least as large so it is only ever scaled down.
+    // and the picture must hold at least twice the pixels, so that it is only ever scaled
+    // down, on a screen of double density too.
     QCOMPARE(image.width() * shown_at.height(), image.height() * shown_at.width());
-    QVERIFY(image.width() >= shown_at.width());
+    QVERIFY2(image.width() >= 2 * shown_at.width(), "sharp on a screen of double density");
 
     int transparent = 0;
     int opaque = 0;

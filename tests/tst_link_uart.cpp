@@ -158,7 +158,7 @@ void tst_link_uart::dispatchHoldsEveryKey() {
     QStringList expected{"PORT",      "PORTS",     "BAUD",          "BYTESIZE",
                          "PARITY",    "STOPBITS",  "TIMEOUT",       "XONXOFF",
                          "RTSCTS",    "DSRDTR",    "WRITE TIMEOUT", "INTERBYTE TIMEOUT",
-                         "EXCLUSIVE", "BUFF_SIZE", "OPEN"};
+                         "EXCLUSIVE", "BUFF_SIZE", "OPEN",          "OPEN ERROR"};
     expected.sort();
     QCOMPARE(keys, expected);
 }

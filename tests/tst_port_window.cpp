@@ -1,3 +1,4 @@
+#include "Temporary_Home.h"
 #include "tst_main_window_fixture.h"
 
 using namespace fixture;
@@ -53,19 +54,21 @@ void tst_port_window::list_is_refreshed_on_every_opening() {
     QCOMPARE(list->count(), ports.size());
     for (int i = 0; i < ports.size(); ++i) {
         QCOMPARE(list->itemText(i), ports.at(i).device);
-        QCOMPARE(list->itemData(i, Qt::ToolTipRole).toString(), ports.at(i).description);
+        QVERIFY(list->itemData(i, Qt::ToolTipRole).toString().startsWith(ports.at(i).description));
     }
     window->close();
 }
 
 void tst_port_window::failed_open_data() {
     QTest::addColumn<bool>("busy");
-    QTest::newRow("list never opened") << false;
-    QTest::newRow("port already open") << true;
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("list never opened") << false << "no port chosen";
+    QTest::newRow("port already open") << true << ": the port is already open";
 }
 
 void tst_port_window::failed_open() {
     QFETCH(bool, busy);
+    QFETCH(QString, cause);
     FakeBoard board;
     MainWindow_Form mw;
     mw.show();
@@ -83,8 +86,11 @@ void tst_port_window::failed_open() {
         QVERIFY(Choose_Port(window, board.portPath()));
     }
     QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
-    QCOMPARE(Log_Lines(mw).last().text, CONNECT_ERROR);
-    QCOMPARE(Log_Lines(mw).last().colour, QColor(255, 0, 0));
+    const QList<Log_Line> lines = Log_Lines(mw);
+    QCOMPARE(lines.at(lines.size() - 2).text, CONNECT_ERROR);
+    QCOMPARE(lines.last().text, busy ? board.portPath() + cause : cause);
+    QCOMPARE(lines.at(lines.size() - 2).colour, QColor(255, 0, 0));
+    QCOMPARE(lines.last().colour, QColor(255, 0, 0));
     QVERIFY(!window->isVisible());
     QVERIFY(window->ui_port->connect_button->isEnabled());
     QCOMPARE(mw.ui_main->version_label->text(), QString("No Device Connected"));
@@ -93,5 +99,14 @@ void tst_port_window::failed_open() {
     mw.close();
 }
 
-QTEST_MAIN(tst_port_window)
+int main(int argc, char **argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // A port remembered by an earlier run would be chosen without opening the list.
+    Temporary_Home home;
+    QApplication app(argc, argv);
+    tst_port_window test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_port_window.moc"

@@ -1,11 +1,32 @@
 #include "APP/PortWindow_Form.h"
 
+#include "APP/Connect_Error.h"
 #include "APP/GUI_Header.h"
 #include "APP/GUI_Lib/Button_Class.h"
 #include "APP/GUI_Lib/ComboBox_Class.h"
 #include "MainWindow_Form.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QStringList>
+
+namespace {
+const QString SETTINGS_ORGANISATION = QStringLiteral("Kolvane");
+const QString SETTINGS_APPLICATION = QStringLiteral("Kolvane");
+const QString KEY_CONNECTED_PORT = QStringLiteral("connected_port");
+
+// Description, then maker and serial number when the system knows them.
+QString Port_Tooltip(const Port_Descriptor &port) {
+    QStringList lines{port.description};
+    if (!port.manufacturer.isEmpty()) {
+        lines << QStringLiteral("Manufacturer: ") + port.manufacturer;
+    }
+    if (!port.serial_number.isEmpty()) {
+        lines << QStringLiteral("Serial number: ") + port.serial_number;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
 
 PortWindow_Form::PortWindow_Form(QApplication *app, MainWindow_Form *mw_form)
     : WidgetClass()
@@ -16,13 +37,29 @@ PortWindow_Form::PortWindow_Form(QApplication *app, MainWindow_Form *mw_form)
     connect(ui_port->port_combobox, &ComboBoxClass::popupAboutToBeShown, this,
             &PortWindow_Form::Port_Auto_Detect);
     ui_port->connect_button->_clicked(this, &PortWindow_Form::Connect_Device);
-    // After a good firmware upload the board just flashed is one click away.
-    if (!mw_form_->Flashed_Port().isEmpty()) {
+    // After a good firmware upload the board just flashed is one click away;
+    // otherwise, with the remembered port present, Connect works without
+    // opening the list, which else stays empty until it is opened.
+    const bool flashed = !mw_form_->Flashed_Port().isEmpty();
+    if (flashed || !Remembered_Port().isEmpty()) {
         Port_Auto_Detect();
+        if (!flashed && ui_port->port_combobox->currentText() != Remembered_Port()) {
+            ui_port->port_combobox->clear();
+        }
     }
 }
 
 PortWindow_Form::~PortWindow_Form() = default;
+
+QString PortWindow_Form::Remembered_Port() {
+    return QSettings(SETTINGS_ORGANISATION, SETTINGS_APPLICATION)
+        .value(KEY_CONNECTED_PORT)
+        .toString();
+}
+
+void PortWindow_Form::Remember_Port(const QString &port) {
+    QSettings(SETTINGS_ORGANISATION, SETTINGS_APPLICATION).setValue(KEY_CONNECTED_PORT, port);
+}
 
 void PortWindow_Form::Port_Auto_Detect() {
     ComboBoxClass *list = ui_port->port_combobox;
@@ -33,7 +70,11 @@ void PortWindow_Form::Port_Auto_Detect() {
             .value<Port_List>();
     for (const Port_Descriptor &port : ports) {
         list->addItem(port.device);
-        list->setItemData(list->count() - 1, port.description, Qt::ToolTipRole);
+        list->setItemData(list->count() - 1, Port_Tooltip(port), Qt::ToolTipRole);
+    }
+    const int remembered = list->findText(Remembered_Port());
+    if (remembered >= 0) {
+        list->setCurrentIndex(remembered);
     }
     const int flashed =
         list->findText(mw_form_->Flashed_Port(), Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -51,15 +92,28 @@ void PortWindow_Form::Port_Auto_Detect() {
 void PortWindow_Form::Connect_Device() {
     ui_port->connect_button->_set_enabled(false);
     app_->processEvents();
-    mw_form_->adp_uart->APP_Update_Serial_Settings(
-        QVariantList{ui_port->port_combobox->currentText()});
-    if (mw_form_->adp_uart->APP_Open()) {
+    const QString port = ui_port->port_combobox->currentText();
+    Port_Open_Error error;
+    bool opened = false;
+    if (!port.isEmpty()) {
+        mw_form_->adp_uart->APP_Update_Serial_Settings(QVariantList{port});
+        opened = mw_form_->adp_uart->APP_Open();
+        if (!opened) {
+            error = mw_form_->adp_uart
+                        ->APP_Get_Serial_Settings(
+                            IO_Frame{QStringLiteral("GET"), QStringLiteral("OPEN ERROR")})
+                        .value<Port_Open_Error>();
+        }
+    }
+    if (opened) {
+        Remember_Port(port);
         mw_form_->Start_Read_Data();
         mw_form_->auto_disconnect_flg = false;
         mw_form_->Send_Version_Cmd(UI_Header::MAJOR);
     } else {
         mw_form_->Logbox_Append(
             QStringLiteral("-- Error Connecting to Device. Please Check Port --"), Qt::red);
+        mw_form_->Logbox_Append(Connect_Error::Explain(port, error), Qt::red);
     }
     ui_port->connect_button->_set_enabled(true);
     close();

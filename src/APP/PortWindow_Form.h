@@ -1,9 +1,13 @@
 #pragma once
 
 // The modal window in which the user picks the board's serial port and connects.
+// The port of the last successful connection is remembered between runs and
+// chosen first whenever it is present.
 
 #include "APP/GUI_Lib/Widget_Class.h"
 #include "APP/Port_Window_Designer.h"
+
+#include <QString>
 
 #include <memory>
 
@@ -18,9 +22,13 @@ public:
 
     std::unique_ptr<UI_PortWindow> ui_port;
 
+    // The remembered port (empty when none), in the settings store shared with the uploader.
+    static QString Remembered_Port();
+
 private:
     void Port_Auto_Detect();
     void Connect_Device();
+    void Remember_Port(const QString &port);
 
     MainWindow_Form *mw_form_;
     QApplication *app_;

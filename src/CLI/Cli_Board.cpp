@@ -1,9 +1,8 @@
 #include "CLI/Cli_Board.h"
 
+#include "APP/Connect_Error.h"
 #include "APP/GUI_Worker.h"
 #include "CLI/Cli_Command.h"
-
-#include <QSerialPort>
 
 #include <iostream>
 
@@ -32,13 +31,12 @@ bool Cli_Board::Open(const QString &port, int baud) {
     link_->APP_Update_Serial_Settings(QVariantList{port});
     link_->APP_Get_Serial_Settings(IO_Frame{QStringLiteral("SET"), QStringLiteral("BAUD"), baud});
     if (!link_->APP_Open()) {
-        // The link answers only yes or no; the port's own reason comes from
-        // asking the system once more.
-        QSerialPort probe(port);
-        const QString reason = probe.open(QIODevice::ReadWrite)
-                                   ? QStringLiteral("the device link could not start on it")
-                                   : probe.errorString();
-        Cli_Command::Print_Error(QStringLiteral("cannot open port %1: %2").arg(port, reason));
+        const auto error = link_
+                               ->APP_Get_Serial_Settings(
+                                   IO_Frame{QStringLiteral("GET"), QStringLiteral("OPEN ERROR")})
+                               .value<Port_Open_Error>();
+        Cli_Command::Print_Error(QStringLiteral("cannot open port %1: %2")
+                                     .arg(port, Connect_Error::Explain(port, error)));
         return false;
     }
     opened_ = true;

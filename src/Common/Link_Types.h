@@ -37,8 +37,10 @@ struct Response_Record {
 
 // One serial port present on the machine.
 struct Port_Descriptor {
-    QString device;      // the name to open, e.g. "COM7" or "/dev/ttyUSB0"
-    QString description; // human-readable, shown as a tool tip
+    QString device;          // the name to open, e.g. "COM7" or "/dev/ttyUSB0"
+    QString description;     // human-readable, shown as a tool tip
+    QString manufacturer{};  // empty when the system does not know it
+    QString serial_number{}; // empty when the system does not know it
 };
 using Port_List = QList<Port_Descriptor>;
 
@@ -46,5 +48,13 @@ using Port_List = QList<Port_Descriptor>;
 // the setting's own type; a failed request answers the empty text, QString().
 using IO_Frame = QVariantList;
 
+// Why the last open of the port failed: the serial-port facility's error
+// code (QSerialPort::SerialPortError, 0 after a successful open) and its text.
+struct Port_Open_Error {
+    int code = 0;
+    QString text;
+};
+
 Q_DECLARE_METATYPE(Port_Descriptor)
+Q_DECLARE_METATYPE(Port_Open_Error)
 Q_DECLARE_METATYPE(Port_List)

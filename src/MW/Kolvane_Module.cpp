@@ -50,7 +50,12 @@ Frame_Protocol_Parser &Kolvane_Mod::FP_Parser() {
 
 bool Kolvane_Mod::Kolvane_Open() {
     if (SYS_MOD_Read_loop_flg) {
-        return false; // open already: the running reader stays as it is
+        // Open already: the running reader stays as it is. The port refuses
+        // too, and so records why for whoever asks.
+        const bool reopened = uart_obj->IF_Open();
+        Q_ASSERT(!reopened);
+        Q_UNUSED(reopened);
+        return false;
     }
     // A reader that missed its stop at the last close ends first: raising
     // the loop flag while it still runs would keep it running.

@@ -56,10 +56,10 @@ fail() {
     exit 1
 }
 
-start_display() {
+start_display() { # [WIDTHxHEIGHT], 1920x1080 unless given
     local fifo="$E2E_TMP/display"
     : >"$fifo"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1920x1080}x24" -nolisten tcp 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
     wait_until 20 test -s "$fifo" || { e2e_log "Xvfb did not start"; exit 1; }
     export DISPLAY=":$(head -n1 "$fifo")"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installed program, started from a folder without pictures, still shows
-# them: the connect button's white plug is drawn from the installed GUI_Images.
+# them: the connect button's white plug is drawn from the installed GUI_Images
+# (the data folder, not the copies compiled into the program).
 set -uo pipefail
 source "$(dirname "$0")/driver.sh"
 trap e2e_cleanup EXIT
@@ -18,7 +19,8 @@ done
 
 start_display
 mkdir -p "$E2E_TMP/elsewhere"
-(cd "$E2E_TMP/elsewhere" && exec "$prefix/bin/kolvane-ppc-control") >"$E2E_TMP/program.log" 2>&1 &
+(cd "$E2E_TMP/elsewhere" && QT_LOGGING_RULES="kolvane.pictures.debug=true" \
+    exec "$prefix/bin/kolvane-ppc-control") >"$E2E_TMP/program.log" 2>&1 &
 PROG_PID=$!
 E2E_PIDS+=($PROG_PID)
 wait_until 30 find_window '^Kolvane PPC Control$' || fail install "main window did not appear"
@@ -33,6 +35,9 @@ white_in_icon() {
     [ "${white%.*}" -gt 50 ]
 }
 wait_until 15 white_in_icon || fail install "the connect button shows no picture"
+picture="$prefix/share/kolvane-ppc-control/GUI_Images/Connect_Icon.png"
+grep -qxF "kolvane.pictures: GUI_Images/Connect_Icon.png from $picture" "$E2E_TMP/program.log" ||
+    fail install "the picture did not come from the data folder: $(cat "$E2E_TMP/program.log")"
 
 close_program
 wait_until 20 program_ended || fail install "program did not end"

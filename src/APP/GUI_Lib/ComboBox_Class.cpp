@@ -1,6 +1,7 @@
 #include "APP/GUI_Lib/ComboBox_Class.h"
 
 #include "APP/GUI_Lib/LineEdit_Class.h"
+#include "APP/GUI_Lib/Picture_Finder.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -8,7 +9,8 @@
 
 ComboBoxClass::ComboBoxClass(QWidget *parent, const QString &name, QPoint location_xy,
                              QSize size_wl) {
-    _set_style(QString::fromUtf8(FIXED_STYLE));
+    // The arrow picture is looked up like every other (started anywhere).
+    _set_style(Picture_Finder::Style(QString::fromUtf8(FIXED_STYLE)));
     _set_name(name);
     _set_parent(parent);
     _set_location(location_xy.x(), location_xy.y());

@@ -1,5 +1,7 @@
 #include "APP/GUI_Lib/Icon_Class.h"
 
+#include "APP/GUI_Lib/Picture_Finder.h"
+
 IconClass::IconClass(const QString &active_icon, const QString &disable_icon,
                      const QString &normal_icon, const QString &selected_icon) {
     _set_active_icon(active_icon);
@@ -26,5 +28,5 @@ void IconClass::_set_selected_icon(const QString &path) {
 
 void IconClass::add_mode_file(const QString &path, QIcon::Mode mode) {
     if (!path.isEmpty())
-        addFile(path, QSize(), mode, QIcon::Off);
+        addFile(Picture_Finder::Find(path), QSize(), mode, QIcon::Off);
 }

@@ -1,5 +1,7 @@
 #include "APP/GUI_Lib/Label_Class.h"
 
+#include "APP/GUI_Lib/Picture_Finder.h"
+
 LabelClass::LabelClass(QWidget *parent, const QString &name, QPoint location_xy, QSize size_wl,
                        const QString &style, const QString &text, Qt::Alignment alignment,
                        const std::optional<QFont> &font, const QString &image, bool b_scale) {
@@ -22,7 +24,7 @@ void LabelClass::_set_alignment(Qt::Alignment alignment) {
 }
 
 void LabelClass::_set_pix_map(const QString &path) {
-    setPixmap(QPixmap(path));
+    setPixmap(QPixmap(Picture_Finder::Find(path)));
 }
 
 void LabelClass::_set_pix_map(const QPixmap &picture) {

@@ -123,6 +123,8 @@ const QHash<QString, UART_Class::IO_Ctrl_Entry> &UART_Class::UART_IO_CTRL_Dict()
          {[](UART_Class &u, const QVariant &v) { u._set_serial_buffer_size(to_integer(v)); },
           nullptr}},
         {"OPEN", {nullptr, [](UART_Class &u) { return QVariant(bool(u.UART_Is_Open_flg)); }}},
+        {"OPEN ERROR",
+         {nullptr, [](UART_Class &u) { return QVariant::fromValue(u._get_serial_open_error()); }}},
     };
     return dict;
 }

@@ -59,7 +59,8 @@ public:
     bool UART_Close();
     void UART_Flush();
     // {"SET"|"GET", key[, value]}: the setting, true after "SET", the open
-    // flag for "OPEN". Throws Link_Error for a request it cannot serve.
+    // flag for "OPEN", why the last open failed for "OPEN ERROR" (a Port_Open_Error).
+    // Throws Link_Error for a request it cannot serve.
     QVariant UART_IO_Control(const IO_Frame &frame);
 
 protected:

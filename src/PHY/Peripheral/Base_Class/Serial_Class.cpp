@@ -107,7 +107,8 @@ Port_List Serial_Class::_get_serial_ports() const {
             continue;
         }
         ports.append({info.systemLocation(),
-                      info.description().isEmpty() ? QStringLiteral("n/a") : info.description()});
+                      info.description().isEmpty() ? QStringLiteral("n/a") : info.description(),
+                      info.manufacturer(), info.serialNumber()});
     }
     const QString extra = qEnvironmentVariable("KOLVANE_EXTRA_PORTS");
     for (const QString &path : extra.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
@@ -214,6 +215,10 @@ void Serial_Class::_set_serial_exclusive(const QVariant &exclusive) {
 
 bool Serial_Class::_get_is_connected() const {
     return port_object().is_open();
+}
+
+Port_Open_Error Serial_Class::_get_serial_open_error() const {
+    return port_object().open_error();
 }
 
 int Serial_Class::_get_in_waiting() const {

@@ -56,6 +56,8 @@ public:
     void _set_serial_exclusive(const QVariant &exclusive);
 
     bool _get_is_connected() const;
+    // Why the last _open() failed (code 0 after a successful one).
+    Port_Open_Error _get_serial_open_error() const;
     int _get_in_waiting() const;
     int _get_out_waiting() const;
     bool _get_ri() const;

@@ -99,9 +99,21 @@ bool Serial_Port_Object::on_port_thread() const {
     return QThread::currentThread() == port_thread_.load();
 }
 
+Port_Open_Error Serial_Port_Object::open_error() const {
+    const Serial_Open_Result result = last_open_result();
+    return {result.error, result.text};
+}
+
+void Serial_Port_Object::set_open_result(const Serial_Open_Result &result) {
+    std::lock_guard<std::mutex> lock(settings_mutex_);
+    open_result_ = result;
+}
+
 bool Serial_Port_Object::open() {
     std::lock_guard<std::mutex> life(life_mutex_);
     if (open_) {
+        set_open_result(
+            {false, QSerialPort::OpenError, QStringLiteral("the port is already open")});
         return false;
     }
     Serial_Open_Result result{false, QSerialPort::ResourceError,
@@ -148,10 +160,7 @@ bool Serial_Port_Object::open() {
             end_port_thread(open_timeout_ms);
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(settings_mutex_);
-        open_result_ = result;
-    }
+    set_open_result(result);
     open_ = result.opened;
     return result.opened;
 }

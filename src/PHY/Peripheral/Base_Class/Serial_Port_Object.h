@@ -8,6 +8,8 @@
 // Every wait for that thread has a time limit. The line settings are kept
 // here too, so that every Serial_Class sees the same ones.
 
+#include "Common/Link_Types.h"
+
 #include <QByteArray>
 #include <QSerialPort>
 #include <QString>
@@ -66,6 +68,8 @@ public:
     // Open from a successful open() to the end of close(), even after the
     // device itself has failed.
     bool is_open() const { return open_; }
+    // Why the last open() failed; code 0 after a successful one.
+    Port_Open_Error open_error() const;
     // Ends the port thread, which closes the port. false when not open, or
     // when the thread did not end within timeout_ms (it stays open then).
     bool close(int timeout_ms);
@@ -109,6 +113,7 @@ private:
     Serial_Open_Result open_on_port_thread(QSerialPort &port, const Serial_Settings &settings);
     // Asks the port thread to close the port and end; true once it has.
     bool end_port_thread(int timeout_ms);
+    void set_open_result(const Serial_Open_Result &result);
     void run_jobs(QSerialPort &port);
     void port_failed(QSerialPort &port);
     void bytes_arrived(QSerialPort &port);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Screens of every size. On a 1366x768 screen the main window lies wholly on
+# the screen and its log box scrolls into view; at double density the window
+# is twice as large in device pixels with its pictures drawn sharp.
+set -uo pipefail
+source "$(dirname "$0")/driver.sh"
+trap e2e_cleanup EXIT
+
+LOG_BLUE="rgb(0,80,145)" # the log box's frame
+
+# blue_pixels NAME: how much of the log box's frame the window shows.
+blue_pixels() {
+    e2e_screenshot "$1" "$MAIN_WIN"
+    local count
+    count=$(convert "$E2E_ARTIFACTS/$1.png" -fill black +opaque "$LOG_BLUE" -fill white \
+        -opaque "$LOG_BLUE" -format '%[fx:mean*w*h]' info:)
+    echo "${count%.*}"
+}
+
+e2e_log "1366x768 screen"
+start_display 1366x768
+start_program
+eval "$(xdotool getwindowgeometry --shell "$MAIN_WIN")"
+((X >= 0 && Y >= 0 && X + WIDTH <= 1366 && Y + HEIGHT <= 768)) ||
+    fail small "window ${WIDTH}x${HEIGHT} at $X,$Y is not wholly on the screen"
+((HEIGHT < 825)) || fail small "window was not fitted to the screen: ${WIDTH}x${HEIGHT}"
+before=$(blue_pixels small-top)
+xdotool mousemove --window "$MAIN_WIN" 500 300
+for _ in $(seq 20); do xdotool click 5; done
+more_log_box() { (($(blue_pixels small-scrolled) > before + 5000)); }
+wait_until 10 more_log_box || fail small "the log box did not scroll into view"
+close_program
+wait_until 20 program_ended || fail small "program did not end"
+
+e2e_log "double density"
+start_display 2200x1700
+export QT_SCALE_FACTOR=2
+start_program
+eval "$(xdotool getwindowgeometry --shell "$MAIN_WIN")"
+((WIDTH == 2100 && HEIGHT == 1650)) || fail dense "window is ${WIDTH}x${HEIGHT}, not 2100x1650"
+# The connect button's white plug, drawn at 80x80 device pixels.
+sharp_icon() {
+    e2e_screenshot dense "$MAIN_WIN"
+    local white
+    white=$(convert "$E2E_ARTIFACTS/dense.png" -crop 80x80+40+40 -fuzz 10% -fill black \
+        +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info:)
+    [ "${white%.*}" -gt 200 ]
+}
+wait_until 15 sharp_icon || fail dense "the connect button shows no picture"
+close_program
+wait_until 20 program_ended || fail dense "program did not end"
+e2e_log "passed"

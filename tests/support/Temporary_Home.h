@@ -1,0 +1,21 @@
+#pragma once
+
+// Points HOME and the settings store at a fresh folder while it lives, so that
+// a test never reads or writes the user's own settings. Create it before the
+// application object: the store reads these variables once.
+
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+class Temporary_Home {
+public:
+    Temporary_Home() {
+        qputenv("HOME", dir_.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", QDir(dir_.path()).filePath(".config").toLocal8Bit());
+    }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
