@@ -2,12 +2,14 @@
 // simulator kolvane-board-sim, both from the build folder.
 
 #include "APP/PPC_Calculator.h"
+#include "Hex_Records.h"
 
 #include <QtTest>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -39,15 +41,16 @@ public:
         process.terminate();
         process.waitForFinished(wait_ms);
     }
+    // Every event the simulator logged: OPEN, RX ..., CLOSED.
+    QByteArray Frame_Log() const {
+        QFile file(dir.filePath("frames"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     // The codes of the PPC writes the simulator received, in order.
     QList<int> Ppc_Writes() const {
-        QFile file(dir.filePath("frames"));
         QList<int> codes;
-        if (!file.open(QIODevice::ReadOnly)) {
-            return codes;
-        }
         const QRegularExpression write("^RX cmd=15 len=2 data0=0 data1=(\\d+)$");
-        for (const QByteArray &line : file.readAll().split('\n')) {
+        for (const QByteArray &line : Frame_Log().split('\n')) {
             const QRegularExpressionMatch match = write.match(QString::fromUtf8(line));
             if (match.hasMatch()) {
                 codes << match.captured(1).toInt();
@@ -104,6 +107,42 @@ QString Expected_Row(int code) {
         .arg(code & 0x1F);
 }
 
+// A file in dir; a .hex file without given content holds a small valid image.
+QString Make_File(const QTemporaryDir &dir, const QString &relative,
+                  const QByteArray &content = {}) {
+    const QString path = dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    const QByteArray bytes =
+        content.isEmpty() ? hex_records::Image(QByteArray(40, '\x33')) : content;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+// A copy of the stand-in flashing program in dir, under the given name. It
+// prints its arguments one a line in brackets and exits with
+// KOLVANE_FAKE_FLASH_EXIT.
+QString Stand_In(const QTemporaryDir &dir, const QString &name) {
+    const QString source =
+        QDir(qEnvironmentVariable("KOLVANE_SOURCE_DIR")).filePath("tests/support/fake_wfsfp.sh");
+    const QString path = dir.filePath("flash tools/" + name);
+    QDir().mkpath(QFileInfo(path).path());
+    if (!QFile::copy(source, path) ||
+        !QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner)) {
+        qFatal("cannot install %s from %s", qPrintable(path), qPrintable(source));
+    }
+    return path;
+}
+
+const QString AVRDUDE = QStringLiteral("/usr/bin/avrdude");
+const QString AVRDUDE_CONF = QStringLiteral("/etc/avrdude.conf");
+
+bool Avrdude_Installed() {
+    return QFileInfo(AVRDUDE).isExecutable() && QFileInfo(AVRDUDE_CONF).isFile();
+}
+
 const QString HEADER =
     QStringLiteral("code,vout1_v,ack,parity,manual_data,address,auto_crc,error,round_trip_ms");
 const QRegularExpression
@@ -132,13 +171,19 @@ private slots:
     void missing_port_data();
     void missing_port();
     void lost_port();
+    void flash_with_avrdude();
+    void flash_bad_hex_data();
+    void flash_bad_hex();
+    void flash_program_ends_data();
+    void flash_program_ends();
 };
 
 void tst_cli::help_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("whole") << QStringList{"--help"}
-                           << QStringList{"ports", "version", "write", "sweep", "Exit status"};
+                           << QStringList{"ports", "version", "write",
+                                          "sweep", "flash",   "Exit status"};
     QTest::newRow("ports") << QStringList{"ports", "--help"}
                            << QStringList{"Usage: kolvane-ppc ports", "--help"};
     QTest::newRow("version") << QStringList{"version", "--help"}
@@ -151,6 +196,13 @@ void tst_cli::help_data() {
         << QStringList{"sweep", "--help"}
         << QStringList{
                "Usage: kolvane-ppc sweep", "--from", "--to", "--csv", "--baud", "--timeout"};
+    QTest::newRow("flash") << QStringList{"flash", "--help"}
+                           << QStringList{"Usage: kolvane-ppc flash HEX --port P",
+                                          "--target",
+                                          "--programmer",
+                                          "--conf",
+                                          "--baud",
+                                          "HEX"};
 }
 
 void tst_cli::help() {
@@ -195,6 +247,27 @@ void tst_cli::bad_usage_data() {
     QTest::newRow("csv not writable")
         << QStringList{"sweep", "--port", "/dev/null", "--csv", "/nonexistent-dir/out.csv"}
         << "/nonexistent-dir/out.csv";
+    const QStringList flash{"flash", "fw.hex", "--port", "/dev/null"};
+    QTest::newRow("flash without hex file")
+        << QStringList{"flash", "--port", "/dev/null"} << "no hex file";
+    QTest::newRow("flash two hex files") << flash + QStringList{"other.hex"} << "\"other.hex\"";
+    QTest::newRow("flash without port") << QStringList{"flash", "fw.hex"} << "--port";
+    QTest::newRow("flash unknown target")
+        << flash + QStringList{"--target", "ATtiny85"} << "--target";
+    QTest::newRow("programmer of another name")
+        << flash + QStringList{"--programmer", "/bin/sh"} << "called avrdude";
+    QTest::newRow("programmer name with a suffix")
+        << flash + QStringList{"--programmer", "/usr/bin/avrdude.sh"} << "called avrdude";
+    QTest::newRow("avrdude for MerrowX")
+        << flash + QStringList{"--target", "MerrowX", "--programmer", "/usr/bin/avrdude"}
+        << "called wfsfp";
+    QTest::newRow("wfsfp for ATmega328P")
+        << flash + QStringList{"--programmer", "/usr/local/bin/wfsfp"} << "called avrdude";
+    QTest::newRow("conf of another name")
+        << flash + QStringList{"--conf", "/etc/passwd"} << "--conf";
+    QTest::newRow("conf for MerrowX")
+        << flash + QStringList{"--target", "MerrowX", "--conf", "/etc/avrdude.conf"} << "--conf";
+    QTest::newRow("flash baud not a number") << flash + QStringList{"--baud", "fast"} << "--baud";
 }
 
 // Rejected before any port is opened: /dev/null would not even be a port.
@@ -383,6 +456,8 @@ void tst_cli::missing_port_data() {
     QTest::newRow("version") << QStringList{"version"};
     QTest::newRow("write") << QStringList{"write", "--code", "1"};
     QTest::newRow("sweep") << QStringList{"sweep"};
+    // Checked before the flashing program is started.
+    QTest::newRow("flash") << QStringList{"flash", "fw.hex"};
 }
 
 void tst_cli::missing_port() {
@@ -409,6 +484,145 @@ void tst_cli::lost_port() {
     QCOMPARE(rows.size(), 1 + 4);
     for (int code = 0; code < 4; ++code) {
         QVERIFY(rows.at(1 + code).startsWith(Expected_Row(code)));
+    }
+}
+
+// The real avrdude speaks STK500v1 to the simulator: the command is shown
+// first, then avrdude's own lines, one line per finished stage, the verdict;
+// the simulator's flash then holds the hex file's bytes.
+void tst_cli::flash_with_avrdude() {
+    if (!Avrdude_Installed()) {
+        QSKIP("avrdude is not installed");
+    }
+    QTemporaryDir dir;
+    const QString image = dir.filePath("flash.bin");
+    Simulator sim({"--flash-out", image});
+    QByteArray firmware(700, Qt::Uninitialized);
+    QRandomGenerator random(328);
+    for (char &byte : firmware) {
+        byte = char(random.bounded(256));
+    }
+    // A blank in the path: the command shown must still be one to paste.
+    const QString hex = Make_File(dir, "release 1/relay fw.hex", hex_records::Image(firmware));
+
+    const Run_Result result = Run({"flash", hex, "--port", sim.path});
+    QVERIFY2(result.exit_code == 0, qPrintable(result.out + result.err_lines.join('\n')));
+    QVERIFY2(result.err_lines.isEmpty(), qPrintable(result.err_lines.join('\n')));
+    const QStringList lines = result.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.first(), QString("%1 -C %2 -p atmega328p -c arduino -P %3 -b 115200 -D "
+                                    "'-Uflash:w:%4:i'")
+                                .arg(AVRDUDE, AVRDUDE_CONF, sim.path, hex));
+    QVERIFY2(
+        result.out.contains(QString("avrdude: %1 bytes of flash verified\n").arg(firmware.size())),
+        qPrintable(result.out));
+    QVERIFY2(QRegularExpression("^Firmware upload finished \\(\\d+\\.\\d s\\)\\.$")
+                 .match(lines.constLast())
+                 .hasMatch(),
+             qPrintable(lines.constLast()));
+    // Progress: one line for each stage run to its end, no redraws or bare bars.
+    const QStringList stages = lines.filter(QRegularExpression("^\\w+ \\| "));
+    QCOMPARE(stages.filter(QRegularExpression("^Writing \\| #+ \\| 100%$")).size(), 1);
+    QVERIFY(!stages.filter(QRegularExpression("^Reading \\| #+ \\| 100%$")).isEmpty());
+    QCOMPARE(stages.filter(QRegularExpression("%$")).size(), stages.size());
+    QVERIFY2(stages.size() <= 3, qPrintable(stages.join('\n')));
+    QVERIFY(lines.filter(QRegularExpression("^#+$")).isEmpty());
+
+    sim.process.terminate();
+    QVERIFY(sim.process.waitForFinished(wait_ms));
+    QFile flashed(image);
+    QVERIFY(flashed.open(QIODevice::ReadOnly));
+    const QByteArray flash = flashed.readAll();
+    QCOMPARE(flash.size(), 32 * 1024);
+    QCOMPARE(flash.left(firmware.size()), firmware);
+}
+
+void tst_cli::flash_bad_hex_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("fault");
+    const QByteArray good = hex_records::Image(QByteArray(64, '\x5A'));
+    QByteArray wrong_sum = good;
+    // The third record's checksum, one off.
+    const int third = good.indexOf('\n', good.indexOf('\n') + 1) + 1;
+    const int sum_at = good.indexOf('\n', third) - 1;
+    wrong_sum[sum_at] = wrong_sum[sum_at] == '0' ? '1' : '0';
+    QTest::newRow("checksum") << wrong_sum << "line 3: checksum is 0x";
+    QByteArray not_hex = good;
+    not_hex.replace(third + 9, 1, "G");
+    QTest::newRow("not a hex digit") << not_hex << "line 3: 'G' is not a hexadecimal digit";
+    QTest::newRow("no end record")
+        << hex_records::Record(0, 0, QByteArray(16, '\x01')) << "no end-of-file record";
+    QTest::newRow("past the ATmega328P's application flash")
+        << hex_records::Image(QByteArray(16, '\x01'), 0x7F00) << "line 1: data up to address";
+}
+
+// A file that fails the check starts nothing: the board's port is never
+// opened and nothing is written to its flash.
+void tst_cli::flash_bad_hex() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, fault);
+    if (!Avrdude_Installed()) {
+        QSKIP("avrdude is not installed");
+    }
+    QTemporaryDir dir;
+    const QString image = dir.filePath("flash.bin");
+    Simulator sim({"--flash-out", image});
+    const QString hex = Make_File(dir, "bad.hex", content);
+    const Run_Result result = Run({"flash", hex, "--port", sim.path});
+    QCOMPARE(result.exit_code, 1);
+    QCOMPARE(result.err_lines.size(), 1);
+    const QString prefix = "kolvane-ppc: Firmware upload not started: " + hex + " ";
+    QVERIFY2(result.err_lines.first().startsWith(prefix + fault),
+             qPrintable(result.err_lines.first()));
+    QVERIFY2(result.out.isEmpty(), qPrintable(result.out));
+    QCOMPARE(sim.Frame_Log(), QByteArray());
+    QVERIFY(!QFileInfo::exists(image));
+}
+
+void tst_cli::flash_program_ends_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("exit_status");
+    QTest::addColumn<int>("exit_code");
+    QTest::newRow("avrdude fails") << "ATmega328P"
+                                   << "1" << 1;
+    QTest::newRow("wfsfp fails") << "MerrowX"
+                                 << "3" << 1;
+    QTest::newRow("wfsfp succeeds") << "MerrowX"
+                                    << "0" << 0;
+}
+
+// The stand-in program runs in the flashing program's place: its lines are
+// shown, and its exit status makes the verdict and the exit code.
+void tst_cli::flash_program_ends() {
+    QFETCH(QString, target);
+    QFETCH(QString, exit_status);
+    QFETCH(int, exit_code);
+    const bool atmega = target == "ATmega328P";
+    QTemporaryDir dir;
+    const QString program = Stand_In(dir, atmega ? "avrdude" : "wfsfp");
+    const QString hex = Make_File(dir, "fw.hex");
+    QStringList arguments{"flash",    hex,    "--port",       "/dev/null",
+                          "--target", target, "--programmer", program};
+    if (atmega) {
+        arguments << "--conf" << Make_File(dir, "avrdude.conf", "# stand-in\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KOLVANE_FAKE_FLASH_EXIT", exit_status);
+    const Run_Result result = Run(arguments, env);
+    QCOMPARE(result.exit_code, exit_code);
+    const QStringList lines = result.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() > 2, qPrintable(result.out));
+    QVERIFY2(lines.first().startsWith("'" + program + "' "), qPrintable(lines.first()));
+    QVERIFY2(lines.contains("[" + hex + "]") || lines.contains("[-Uflash:w:" + hex + ":i]"),
+             qPrintable(result.out));
+    QVERIFY(lines.contains("[/dev/null]"));
+    if (exit_code == 0) {
+        QVERIFY(result.err_lines.isEmpty());
+        QVERIFY2(lines.constLast().startsWith("Firmware upload finished ("),
+                 qPrintable(lines.constLast()));
+    } else {
+        QCOMPARE(result.err_lines,
+                 QStringList{QString("kolvane-ppc: Firmware upload failed: %1 exited with code %2.")
+                                 .arg(program, exit_status)});
     }
 }
 

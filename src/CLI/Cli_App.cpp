@@ -1,5 +1,6 @@
 #include "CLI/Cli_App.h"
 
+#include "CLI/Flash_Command.h"
 #include "CLI/Ports_Command.h"
 #include "CLI/Sweep_Command.h"
 #include "CLI/Version_Command.h"
@@ -22,8 +23,9 @@ bool Help_Asked(const QCommandLineParser &parser) {
 }
 
 QString Exit_Codes() {
-    return QStringLiteral("Exit status: 0 success, 1 the board answered with an error, 2 bad "
-                          "usage,\n3 no answer in time, 4 the port could not be opened.");
+    return QStringLiteral("Exit status: 0 success, 1 the board answered with an error or a flash "
+                          "failed,\n2 bad usage, 3 no answer in time, 4 the port could not be "
+                          "opened.");
 }
 } // namespace
 
@@ -32,6 +34,7 @@ Cli_App::Cli_App() {
     commands_.push_back(std::make_unique<Version_Command>());
     commands_.push_back(std::make_unique<Write_Command>());
     commands_.push_back(std::make_unique<Sweep_Command>());
+    commands_.push_back(std::make_unique<Flash_Command>());
 }
 
 Cli_App::~Cli_App() = default;
@@ -66,7 +69,7 @@ int Cli_App::Run(const QStringList &arguments) {
     parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("ports, version, write or sweep."),
+                                 QStringLiteral("ports, version, write, sweep or flash."),
                                  QStringLiteral("COMMAND [options]"));
     // Everything after the command's name belongs to the command.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -116,7 +119,7 @@ int Cli_App::Run_Command(Cli_Command &command, const QStringList &arguments) {
         Cli_Command::Print(text.trimmed() + QStringLiteral("\n\n") + Exit_Codes());
         return Cli_Command::SUCCESS;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    if (!command.Takes_Positional() && !parser.positionalArguments().isEmpty()) {
         Cli_Command::Print_Error(
             QStringLiteral("%1: unexpected argument \"%2\"; see %3 %1 --help")
                 .arg(command.Name(), parser.positionalArguments().first(), PROGRAM));

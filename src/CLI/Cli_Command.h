@@ -27,6 +27,9 @@ public:
     virtual QString Summary() const = 0;
     // What follows the command's name in its usage line, e.g. "--port P".
     virtual QString Synopsis() const = 0;
+    // Whether the command takes positional arguments (declared in its
+    // Add_Options and checked in its Run); others refuse any.
+    virtual bool Takes_Positional() const { return false; }
     virtual void Add_Options(QCommandLineParser &parser) = 0;
     // Runs with the parsed options; returns the exit status and has printed
     // one line on standard error for every failure.
