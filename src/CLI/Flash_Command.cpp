@@ -1,7 +1,10 @@
 #include "CLI/Flash_Command.h"
 
+#include "APP/Connect_Error.h"
+
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSerialPort>
 #include <QSerialPortInfo>
 
 namespace {
@@ -94,7 +97,9 @@ int Flash_Command::Run(const QCommandLineParser &parser) {
         return USAGE;
     }
     if (!Port_Exists(choices->port)) {
-        Print_Error(QStringLiteral("cannot open port %1: no such port").arg(choices->port));
+        const Port_Open_Error gone{QSerialPort::DeviceNotFoundError, QString()};
+        Print_Error(QStringLiteral("cannot open port %1: %2")
+                        .arg(choices->port, Connect_Error::Explain(choices->port, gone)));
         return PORT_ERROR;
     }
     Flash_Job job;
