@@ -610,12 +610,7 @@ void MainWindow_Form::Display_Uploader_Output(const QString &text, Flash_Job::Ro
 // One line per stage, redrawn as the stage advances; a stage that starts
 // again (the read that verifies) gets a line of its own.
 void MainWindow_Form::Display_Uploader_Progress(const QString &stage, int percent) {
-    constexpr int cells = 25;
-    const int filled = percent * cells / 100;
-    const QString text = QStringLiteral("%1 | %2%3 | %4%")
-                             .arg(stage, QString(filled, QLatin1Char('#')),
-                                  QString(cells - filled, QLatin1Char('.')))
-                             .arg(percent);
+    const QString text = Flash_Job::Progress_Text(stage, percent);
     QTextDocument *doc = ui_main->logbox_textedit->document();
     const QTextBlock block = doc->findBlockByNumber(progress_block);
     if (progress_block < 0 || !block.isValid() || stage != progress_stage ||

@@ -86,6 +86,14 @@ QStringList Flash_Job::Arguments(const Flash_Choices &choices) {
             choices.hex_file};
 }
 
+QString Flash_Job::Progress_Text(const QString &stage, int percent) {
+    constexpr int cells = 25;
+    const int filled = percent * cells / 100;
+    return QStringLiteral("%1 | %2%3 | %4%")
+        .arg(stage, QString(filled, QLatin1Char('#')), QString(cells - filled, QLatin1Char('.')))
+        .arg(percent);
+}
+
 QString Flash_Job::Command_Line(const QString &program, const QStringList &arguments) {
     QStringList words{Quoted(program)};
     for (const QString &argument : arguments) {

@@ -57,6 +57,8 @@ public:
     static QStringList Arguments(const Flash_Choices &choices);
     // The command as a user would type it in a terminal to repeat it.
     static QString Command_Line(const QString &program, const QStringList &arguments);
+    // One stage's progress as a line of 25 cells: "Writing | ####..... | 36%".
+    static QString Progress_Text(const QString &stage, int percent);
     // Bytes of application flash the target's image must fit; 0 when unknown.
     static qint64 Flash_Limit(Flash_Choices::Target target);
 

@@ -145,6 +145,6 @@ void Flash_Command::Show_Progress(const QString &stage, int percent) {
     }
     if (stage != done_stage_) {
         done_stage_ = stage;
-        Print(QStringLiteral("%1 | %2 | 100%").arg(stage, QString(25, QLatin1Char('#'))));
+        Print(Flash_Job::Progress_Text(stage, 100));
     }
 }
