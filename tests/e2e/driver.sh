@@ -49,18 +49,37 @@ e2e_screenshot() { # NAME [WINDOW]
 }
 
 # fail STEP MESSAGE: saves a screenshot beside the test output and stops.
+# The program's own output and the X server's state are shown as well: a
+# crash message says more than a window that did not appear.
 fail() {
     e2e_log "FAILED at $1: $2"
     e2e_screenshot "failed-$1"
     e2e_log "screenshot: $E2E_ARTIFACTS/failed-$1.png"
+    local log=${PROG_LOG:-$E2E_TMP/program.log}
+    if [ -s "$log" ]; then
+        e2e_log "program output ($log):"
+        tail -n 40 "$log"
+    fi
+    if [ -n "${XVFB_PID:-}" ] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
+        e2e_log "the X server has ended"
+    fi
+    if [ -s "$E2E_TMP/xvfb.log" ]; then
+        e2e_log "X server output:"
+        tail -n 20 "$E2E_TMP/xvfb.log"
+    fi
     exit 1
 }
 
 start_display() { # [WIDTHxHEIGHT], 1920x1080 unless given
     local fifo="$E2E_TMP/display"
     : >"$fifo"
-    Xvfb -displayfd 3 -screen 0 "${1:-1920x1080}x24" -nolisten tcp 3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
-    E2E_PIDS+=($!)
+    # -noreset: the server stays as it is when its last client leaves, so a
+    # check such as xdpyinfo does not set off a server reset that the program
+    # then tries to connect during.
+    Xvfb -displayfd 3 -screen 0 "${1:-1920x1080}x24" -nolisten tcp -noreset \
+        3>"$fifo" >"$E2E_TMP/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    E2E_PIDS+=($XVFB_PID)
     wait_until 20 test -s "$fifo" || { e2e_log "Xvfb did not start"; exit 1; }
     export DISPLAY=":$(head -n1 "$fifo")"
     wait_until 20 xdpyinfo >/dev/null || { e2e_log "display $DISPLAY not ready"; exit 1; }
@@ -90,7 +109,19 @@ start_program() {
         >"$E2E_TMP/program.log" 2>&1 &
     PROG_PID=$!
     E2E_PIDS+=($PROG_PID)
-    wait_until 30 find_window '^Kolvane PPC Control$' || fail start "main window did not appear"
+    wait_for_main_window start
+}
+
+main_window_or_end() { find_window '^Kolvane PPC Control$' || program_ended; }
+
+# wait_for_main_window STEP: sets MAIN_WIN once the program started last
+# (PROG_PID) shows its main window; a program that ends first fails at once.
+wait_for_main_window() {
+    wait_until 30 main_window_or_end || fail "$1" "main window did not appear"
+    if program_ended; then
+        wait "$PROG_PID"
+        fail "$1" "program ended (exit status $?) before its main window appeared"
+    fi
     MAIN_WIN=$(find_window '^Kolvane PPC Control$')
 }
 

@@ -23,8 +23,7 @@ mkdir -p "$E2E_TMP/elsewhere"
     exec "$prefix/bin/kolvane-ppc-control") >"$E2E_TMP/program.log" 2>&1 &
 PROG_PID=$!
 E2E_PIDS+=($PROG_PID)
-wait_until 30 find_window '^Kolvane PPC Control$' || fail install "main window did not appear"
-MAIN_WIN=$(find_window '^Kolvane PPC Control$')
+wait_for_main_window install
 
 # The icon sits in the middle of the 60x60 connect button at (10, 10).
 white_in_icon() {

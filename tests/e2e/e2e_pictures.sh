@@ -19,8 +19,7 @@ run_program() {
         >"$PROG_LOG" 2>&1 &
     PROG_PID=$!
     E2E_PIDS+=($PROG_PID)
-    wait_until 30 find_window '^Kolvane PPC Control$' || fail "$name" "main window did not appear"
-    MAIN_WIN=$(find_window '^Kolvane PPC Control$')
+    wait_for_main_window "$name"
     wait_until 15 white_in_icon "$name" || fail "$name" "the connect button shows no picture"
 
     click_at "$MAIN_WIN" $MAIN_CONNECT_XY
