@@ -103,26 +103,42 @@ start_sim() {
 E2E_PORT_LINK="$E2E_TMP/board"
 point_port_at() { ln -sfn "$1" "$E2E_PORT_LINK"; }
 
-# start_program: sets PROG_PID and MAIN_WIN.
+# start_program: the build folder's program, offered the extra port; sets
+# PROG_PID and MAIN_WIN.
 start_program() {
-    (cd "$KOLVANE_BUILD_DIR" && KOLVANE_EXTRA_PORTS="$E2E_PORT_LINK" exec ./kolvane-ppc-control) \
-        >"$E2E_TMP/program.log" 2>&1 &
-    PROG_PID=$!
-    E2E_PIDS+=($PROG_PID)
-    wait_for_main_window start
+    launch_program start "$E2E_TMP/program.log" "$KOLVANE_BUILD_DIR" \
+        env KOLVANE_EXTRA_PORTS="$E2E_PORT_LINK" ./kolvane-ppc-control
 }
 
 main_window_or_end() { find_window '^Kolvane PPC Control$' || program_ended; }
 
-# wait_for_main_window STEP: sets MAIN_WIN once the program started last
-# (PROG_PID) shows its main window; a program that ends first fails at once.
-wait_for_main_window() {
-    wait_until 30 main_window_or_end || fail "$1" "main window did not appear"
-    if program_ended; then
+# launch_program STEP LOG FOLDER COMMAND...: starts COMMAND in FOLDER with its
+# output in LOG and waits for its main window; sets PROG_PID, PROG_LOG and
+# MAIN_WIN. A program that ends first fails at once, with one exception: an X
+# server that refused the connection is the display's fault, not the
+# program's, and the program is started once more.
+launch_program() {
+    local step=$1 log=$2 folder=$3 attempt status
+    shift 3
+    PROG_LOG=$log
+    for attempt in 1 2; do
+        (cd "$folder" && exec "$@") >"$log" 2>&1 &
+        PROG_PID=$!
+        E2E_PIDS+=($PROG_PID)
+        wait_until 30 main_window_or_end || fail "$step" "main window did not appear"
+        if ! program_ended; then
+            MAIN_WIN=$(find_window '^Kolvane PPC Control$')
+            return 0
+        fi
         wait "$PROG_PID"
-        fail "$1" "program ended (exit status $?) before its main window appeared"
-    fi
-    MAIN_WIN=$(find_window '^Kolvane PPC Control$')
+        status=$?
+        if ((attempt == 1)) && grep -q 'could not connect to display' "$log"; then
+            e2e_log "the X server refused the program's connection; starting it once more"
+            cp "$log" "$log.first"
+            continue
+        fi
+        fail "$step" "program ended (exit status $status) before its main window appeared"
+    done
 }
 
 program_windows() { xdotool search --onlyvisible --pid "$PROG_PID" 2>/dev/null | wc -l; }

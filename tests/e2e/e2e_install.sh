@@ -19,11 +19,8 @@ done
 
 start_display
 mkdir -p "$E2E_TMP/elsewhere"
-(cd "$E2E_TMP/elsewhere" && QT_LOGGING_RULES="kolvane.pictures.debug=true" \
-    exec "$prefix/bin/kolvane-ppc-control") >"$E2E_TMP/program.log" 2>&1 &
-PROG_PID=$!
-E2E_PIDS+=($PROG_PID)
-wait_for_main_window install
+launch_program install "$E2E_TMP/program.log" "$E2E_TMP/elsewhere" \
+    env QT_LOGGING_RULES="kolvane.pictures.debug=true" "$prefix/bin/kolvane-ppc-control"
 
 # The icon sits in the middle of the 60x60 connect button at (10, 10).
 white_in_icon() {

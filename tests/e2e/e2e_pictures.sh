@@ -15,11 +15,8 @@ PICTURES=$(cd "$KOLVANE_SOURCE_DIR/GUI_Images" && ls *.png)
 run_program() {
     local name=$1 program=$2 folder=$3
     PROG_LOG="$E2E_TMP/$name.log"
-    (cd "$folder" && QT_LOGGING_RULES="kolvane.pictures.debug=true" exec "$program") \
-        >"$PROG_LOG" 2>&1 &
-    PROG_PID=$!
-    E2E_PIDS+=($PROG_PID)
-    wait_for_main_window "$name"
+    launch_program "$name" "$PROG_LOG" "$folder" \
+        env QT_LOGGING_RULES="kolvane.pictures.debug=true" "$program"
     wait_until 15 white_in_icon "$name" || fail "$name" "the connect button shows no picture"
 
     click_at "$MAIN_WIN" $MAIN_CONNECT_XY
