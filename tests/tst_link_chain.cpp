@@ -8,6 +8,7 @@
 #include "MW/Frame_Protocol_Parser.h"
 #include "MW/Kolvane_Module.h"
 #include "PHY/HAL_Class.h"
+#include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
 #include "PHY/Peripheral/UART_Class.h"
 
 #include <QDeadlineTimer>
@@ -80,6 +81,8 @@ private slots:
     void strayBytesThenLoneAnswer_data();
     void strayBytesThenLoneAnswer();
     void sweepAfterStrayBytes();
+    void restOfAFrameAfterAPause_data();
+    void restOfAFrameAfterAPause();
     void openAndCloseStartAndStopBothReaders();
     void openAfterAReaderThatMissedItsStop();
     void openFailureStartsNothing();
@@ -275,6 +278,46 @@ void tst_link_chain::sweepAfterStrayBytes() {
         QVERIFY2(data, qPrintable(QString("no answer 17 to code %1").arg(code)));
         QCOMPARE(int(data->data0), code);
     }
+}
+
+void tst_link_chain::restOfAFrameAfterAPause_data() {
+    // Pieces the board sends, with a pause longer than the quiet gap between
+    // them; the last piece ends the answer, and nothing follows it.
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    const QByteArray answer = FakeBoard::frame(81, 7, 0);
+    QTest::newRow("nine bytes, then the tenth") << QList<QByteArray>{answer.left(9), answer.mid(9)};
+    QTest::newRow("three pieces") << QList<QByteArray>{answer.left(3), answer.mid(3, 3),
+                                                       answer.mid(6)};
+    QTest::newRow("stray bytes, then an answer in two pieces")
+        << QList<QByteArray>{QByteArray::fromHex("0102"), answer.left(6), answer.mid(6)};
+    QTest::newRow("stray bytes ending in FF, then the whole answer")
+        << QList<QByteArray>{QByteArray::fromHex("0102FF"), answer};
+    QTest::newRow("the end of another frame, then an answer in two pieces")
+        << QList<QByteArray>{FakeBoard::frame(83, 9, 0).mid(4), answer.left(8), answer.mid(8)};
+}
+
+void tst_link_chain::restOfAFrameAfterAPause() {
+    // At 110 baud the line counts as quiet after 364 ms; a rest that waited
+    // for that would miss the 200 ms below.
+    QFETCH(QList<QByteArray>, pieces);
+    app->APP_Get_Serial_Settings({"SET", "BAUD", 110});
+    const int quiet_ms = Serial_Port_Object::quiet_gap_ms([] {
+        Serial_Settings settings;
+        settings.baudrate = 110;
+        return settings;
+    }());
+    QVERIFY(quiet_ms > 300);
+    QVERIFY(open_app());
+    for (const QByteArray &piece : pieces.mid(0, pieces.size() - 1)) {
+        board->send(piece);
+        QTest::qWait(quiet_ms + 200); // the line goes quiet: the piece goes on
+    }
+    board->send(pieces.last());
+    QVERIFY(app->APP_Parsed_Data_Wait(200));
+    const auto frame = app->APP_Parsed_Data_Get_Read();
+    QVERIFY(frame);
+    QVERIFY(*frame == FakeBoard::parsed(81, 7, 0));
+    QVERIFY(!app->APP_Parsed_Data_Available());
 }
 
 void tst_link_chain::openAndCloseStartAndStopBothReaders() {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Cuts command frames out of the received byte stream. Chunks arrive in
-// tens counted from the moment the port opened, so one lost or extra byte
-// would shift every later chunk; this reader finds the frames again.
+// tens, or shorter once the line has gone quiet, so one lost or extra byte
+// would shift every later chunk; this reader finds the frames again, and
+// FS_Buffered() tells how much of a frame's start it holds.
 // An aligned stream gives exactly the frames that checking each chunk on its
 // own would give.
 

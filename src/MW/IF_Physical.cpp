@@ -25,6 +25,10 @@ void IF_Physical::IF_Wake_Data_Waiter() {
     IF_Class->HAL_Wake_Data_Waiter();
 }
 
+void IF_Physical::IF_Expect_Rest(int bytes) {
+    IF_Class->HAL_Expect_Rest(bytes);
+}
+
 bool IF_Physical::IF_Open() {
     return Link_Or_Default(false, [this] { return IF_Class->HAL_Open(); });
 }

@@ -25,6 +25,7 @@ public:
     bool IF_Is_Data_Available();
     bool IF_Wait_Data_Available(int timeout_ms = -1);
     void IF_Wake_Data_Waiter();
+    void IF_Expect_Rest(int bytes);
     bool IF_Open();
     void IF_Write(const QByteArray &frame);
     std::optional<QByteArray> IF_Read();

@@ -57,6 +57,9 @@ void HardwareAbstractionLayerClass::build_tables() {
         {i2c_key, [](int) { return false; }}};
     Wake_Data_Waiter_Table = {
         {uart_key, [uart] { uart->UART_Wake_Data_Waiter(); }}, {spi_key, [] {}}, {i2c_key, [] {}}};
+    Expect_Rest_Table = {{uart_key, [uart](int bytes) { uart->UART_Expect_Rest(bytes); }},
+                         {spi_key, [](int) {}},
+                         {i2c_key, [](int) {}}};
     Open_Table = {{uart_key, [uart] { return uart->UART_Open(); }},
                   {spi_key, [spi] { return spi()->SPI_Open(); }},
                   {i2c_key, [i2c] { return i2c()->I2C_Open(); }}};
@@ -97,6 +100,10 @@ bool HardwareAbstractionLayerClass::HAL_Wait_Data_Available(int timeout_ms) {
 
 void HardwareAbstractionLayerClass::HAL_Wake_Data_Waiter() {
     required(Wake_Data_Waiter_Table)();
+}
+
+void HardwareAbstractionLayerClass::HAL_Expect_Rest(int bytes) {
+    required(Expect_Rest_Table)(bytes);
 }
 
 bool HardwareAbstractionLayerClass::HAL_Open() {

@@ -34,6 +34,8 @@ public:
     // Waits for a chunk (see UART_Wait_Data_Available); no limit when negative.
     bool HAL_Wait_Data_Available(int timeout_ms = -1);
     void HAL_Wake_Data_Waiter();
+    // How many bytes complete a frame whose start was read (see UART_Expect_Rest).
+    void HAL_Expect_Rest(int bytes);
     bool HAL_Open();
     void HAL_Write(const QByteArray &bytes);
     std::optional<QByteArray> HAL_Read();
@@ -57,6 +59,7 @@ private:
     Table<bool()> Is_Data_Available_Table;
     Table<bool(int)> Wait_Data_Available_Table;
     Table<void()> Wake_Data_Waiter_Table;
+    Table<void(int)> Expect_Rest_Table;
     Table<bool()> Open_Table;
     Table<void(const QByteArray &)> Write_Table;
     Table<std::optional<QByteArray>()> Read_Table;

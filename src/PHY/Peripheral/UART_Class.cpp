@@ -5,6 +5,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -145,6 +146,13 @@ void UART_Class::UART_Wake_Data_Waiter() {
     UART_Queue()._wake_consumer();
 }
 
+void UART_Class::UART_Expect_Rest(int bytes) {
+    const int rest = std::clamp(bytes, 1, int(chunk_size));
+    if (expected_rest.exchange(rest) != rest && rest < chunk_size) {
+        port_object().look_again(); // the rest may have arrived already
+    }
+}
+
 bool UART_Class::UART_Open() {
     if (!_open()) {
         return false;
@@ -154,6 +162,7 @@ bool UART_Class::UART_Open() {
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_time_ms.load()));
     UART_Read_loop_flg = true;
     UART_Is_Open_flg = true;
+    expected_rest = chunk_size;
     UART_Queue()._forget_wake(); // news of an earlier session
     if (!port_object().start_reading([this] { UART_Read_Thread_Function(); },
                                      [this] { UART_Read_Rest(); },
@@ -173,6 +182,10 @@ void UART_Class::UART_Read_Thread_Function() {
             UART_Queue()._set_queues_data(chunk);
         }
     }
+    // The rest of a frame that the device module has the start of.
+    if (_get_in_waiting() >= expected_rest.load()) {
+        UART_Read_Rest();
+    }
 }
 
 void UART_Class::UART_Read_Rest() {
@@ -180,6 +193,7 @@ void UART_Class::UART_Read_Rest() {
     if (UART_Read_loop_flg && waiting > 0 && waiting < chunk_size) {
         const QByteArray rest = _read(waiting);
         if (!rest.isEmpty()) {
+            expected_rest = chunk_size; // the device module says again what it lacks
             UART_Queue()._set_queues_data(rest);
         }
     }

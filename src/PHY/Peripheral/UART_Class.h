@@ -7,6 +7,9 @@
 // wait for more only while the line is busy: once it has been quiet for a
 // few character times they go on as a shorter chunk, so that no frame waits
 // for later traffic after stray bytes (the device module joins the pieces).
+// When the device module holds the start of a frame from such a chunk, it
+// says how many bytes complete it (UART_Expect_Rest), and as soon as that
+// many wait they go on without waiting for the line to go quiet.
 
 #include "Common/Link_Types.h"
 #include "PHY/Peripheral/Base_Class/Serial_Class.h"
@@ -48,6 +51,11 @@ public:
     // when a chunk waits.
     bool UART_Wait_Data_Available(int timeout_ms = -1);
     void UART_Wake_Data_Waiter();
+    // Fewer than 10 waiting bytes go on once `bytes` (1 to 9) of them wait:
+    // the rest of a frame whose start went on as a shorter chunk. 10 (or
+    // more) asks for chunks of 10 again. Any thread; the port thread looks
+    // again at bytes that already wait. Each shorter chunk taken resets it.
+    void UART_Expect_Rest(int bytes);
     // true when this call opened the port and started the reader.
     bool UART_Open();
     // Written only while the port is open; never waits for transmission.
@@ -76,6 +84,8 @@ private:
     void UART_Read_Failed(const QString &text);
 
     std::atomic<bool> UART_Read_loop_flg{false};
+    // Bytes that complete the device module's pending frame start; 10: none.
+    std::atomic<int> expected_rest{chunk_size};
     // The link is alive; cleared only by a reader failure.
     std::atomic<bool> UART_Is_Open_flg{true};
     // This channel opened the port and is to close it.

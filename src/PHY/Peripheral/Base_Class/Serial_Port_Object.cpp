@@ -270,6 +270,10 @@ void Serial_Port_Object::bytes_arrived(QSerialPort &port) {
     }
 }
 
+bool Serial_Port_Object::look_again() {
+    return post([this](QSerialPort &port) { bytes_arrived(port); });
+}
+
 bool Serial_Port_Object::wait_until(QSerialPort &port, const std::function<bool()> &done,
                                     int timeout_ms) {
     if (done()) {

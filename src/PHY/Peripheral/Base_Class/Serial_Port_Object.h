@@ -91,6 +91,10 @@ public:
     bool start_reading(std::function<void()> on_data, std::function<void()> on_quiet,
                        std::function<void(const QString &)> on_failure);
 
+    // Runs on_data once more on the port thread, for bytes that already wait
+    // but were not wanted when they arrived. false when the port is not open.
+    bool look_again();
+
     // Waits until the bytes handed to the port have been taken by the
     // driver, at most timeout_ms.
     bool flush(int timeout_ms);
