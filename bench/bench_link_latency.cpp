@@ -6,7 +6,10 @@
 // For each frame the fake board writes nine bytes, lets them reach the port,
 // then writes the tenth; the time runs from that last write until the
 // Parsed_Frame is available through APP_Parsed_Data_Wait. The same is then
-// measured for a plain poll()+read() loop on the terminal (the floor).
+// measured for a plain poll()+read() loop on the terminal (the floor), and
+// for the same loop on a thread of its own whose frames pass one more thread
+// before the waiting one takes them: the link's three threads without the
+// link, which shows what waking a sleeping thread costs on this machine.
 
 #include "FakeBoard.h"
 
@@ -15,6 +18,9 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -85,16 +91,13 @@ bool measure_link(FakeBoard &board, APP_Wrapper &link, int frames, std::vector<d
     return true;
 }
 
+int open_raw(const QString &path);
+
 bool measure_floor(FakeBoard &board, int frames, std::vector<double> &out) {
-    const int fd = open(board.portPath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = open_raw(board.portPath());
     if (fd < 0) {
-        std::perror("open");
         return false;
     }
-    termios raw{};
-    tcgetattr(fd, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
     bool ok = true;
     for (int i = 0; i < frames && ok; ++i) {
         const QByteArray frame = numbered_frame(i);
@@ -118,6 +121,105 @@ bool measure_floor(FakeBoard &board, int frames, std::vector<double> &out) {
         out.push_back(elapsed_us(start));
         ok = ok && got == frame;
     }
+    close(fd);
+    return ok;
+}
+
+// One producer, one consumer; the consumer sleeps until an item comes.
+class Hand_Over {
+public:
+    void put(QByteArray item) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            items_.push_back(std::move(item));
+        }
+        ready_.notify_one();
+    }
+    // Empty after timeout_ms without an item.
+    QByteArray take(int timeout_ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!ready_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                             [this] { return !items_.empty(); })) {
+            return {};
+        }
+        QByteArray item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<QByteArray> items_;
+};
+
+int open_raw(const QString &path) {
+    const int fd = open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        std::perror("open");
+        return -1;
+    }
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    return fd;
+}
+
+// A reader thread in poll() hands each full frame to a second thread, which
+// hands it on to the measuring one.
+bool measure_threaded_floor(FakeBoard &board, int frames, std::vector<double> &out) {
+    const int fd = open_raw(board.portPath());
+    if (fd < 0) {
+        return false;
+    }
+    Hand_Over received;
+    Hand_Over parsed;
+    std::atomic<bool> running{true};
+    std::thread reader([&] {
+        QByteArray got;
+        while (running) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) {
+                continue;
+            }
+            char buffer[64];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                got.append(buffer, int(n));
+            }
+            if (got.size() >= 10) {
+                received.put(got.left(10));
+                got.remove(0, 10);
+            }
+        }
+    });
+    std::thread module([&] {
+        for (;;) {
+            QByteArray frame = received.take(1000);
+            if (frame.isEmpty()) {
+                if (!running) {
+                    return;
+                }
+                continue;
+            }
+            parsed.put(std::move(frame));
+        }
+    });
+    bool ok = true;
+    for (int i = 0; i < frames && ok; ++i) {
+        const QByteArray frame = numbered_frame(i);
+        const Clock::time_point start = send_split(board, frame);
+        const QByteArray got = parsed.take(1000);
+        out.push_back(elapsed_us(start));
+        ok = got == frame;
+        if (!ok) {
+            std::fprintf(stderr, "threaded floor: frame %d did not arrive\n", i);
+        }
+    }
+    running = false;
+    reader.join();
+    module.join();
     close(fd);
     return ok;
 }
@@ -169,13 +271,20 @@ int main(int argc, char **argv) {
         return 1;
     }
 
+    std::vector<double> threaded_us;
+    if (!measure_threaded_floor(board, frames, threaded_us)) {
+        return 1;
+    }
+
     const Summary link_summary = summarise(link_us);
     const Summary floor_summary = summarise(floor_us);
+    const Summary threaded_summary = summarise(threaded_us);
     std::printf("\nLatency from the board's last byte of a frame, %d frames (microseconds)\n",
                 frames);
     std::printf("%-44s %10s %10s %10s\n", "", "median", "p99", "max");
     print_row("device link: tenth byte -> Parsed_Frame", link_summary);
     print_row("floor: poll()+read() on the terminal", floor_summary);
+    print_row("floor: the same, through two more threads", threaded_summary);
     std::printf("%-44s %10.1f %10.1f\n", "link minus floor",
                 link_summary.median_us - floor_summary.median_us,
                 link_summary.p99_us - floor_summary.p99_us);
