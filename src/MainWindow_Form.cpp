@@ -26,7 +26,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -236,9 +238,22 @@ void MainWindow_Form::Enable_Inputs(bool en) {
         ui.clear_button,    ui.verbose_button,  ui.export_button};
     QWidget *const focus = focusWidget();
     const bool input_had_focus = std::find(inputs.begin(), inputs.end(), focus) != inputs.end();
-    ui.fs_vout_spinbox->_set_enabled(en);
-    ui.vout_in_spinbox->_set_enabled(en);
-    ui.ppc_in_spinbox->_set_enabled(en);
+    const QLineEdit *const typing = focus ? focus->findChild<QLineEdit *>() : nullptr;
+    if (!en && input_had_focus && typing) {
+        input_typed = typing->text();
+        input_cursor = typing->cursorPosition();
+    }
+    {
+        // A box that loses the focus here reports its edit as finished; what
+        // the user is half-way through typing is not a value to compute or
+        // write. The text comes back with the focus, and Return takes it.
+        const QSignalBlocker fs(ui.fs_vout_spinbox);
+        const QSignalBlocker vout(ui.vout_in_spinbox);
+        const QSignalBlocker ppc(ui.ppc_in_spinbox);
+        ui.fs_vout_spinbox->_set_enabled(en);
+        ui.vout_in_spinbox->_set_enabled(en);
+        ui.ppc_in_spinbox->_set_enabled(en);
+    }
     ui.sweep_button->_set_enabled(en);
     ui.clear_button->_set_enabled(en);
     ui.verbose_button->_set_enabled(en);
@@ -251,8 +266,14 @@ void MainWindow_Form::Enable_Inputs(bool en) {
     } else if (en) {
         if (input_focus && focusWidget() == parked_focus.data()) {
             input_focus->setFocus(Qt::OtherFocusReason);
+            if (QLineEdit *const line = input_focus->findChild<QLineEdit *>()) {
+                const QSignalBlocker quiet(input_focus.data());
+                line->setText(input_typed);
+                line->setCursorPosition(input_cursor);
+            }
         }
         input_focus = nullptr;
+        input_typed.clear();
     }
 }
 

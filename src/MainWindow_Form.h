@@ -143,6 +143,9 @@ private:
     // inputs come back, unless the focus has gone elsewhere meanwhile.
     QPointer<QWidget> input_focus;
     QPointer<QWidget> parked_focus;
+    // What the user had typed into input_focus, and where the cursor stood.
+    QString input_typed;
+    int input_cursor = 0;
     QPointer<PortWindow_Form> port_window;
     QPointer<HexUploaderWindow_Form> hex_window;
     // While it runs, the log box is not repainted: a sweep appends hundreds of

@@ -86,6 +86,8 @@ private slots:
     void verbose_lines();
     void focus_comes_back_after_an_answer_data();
     void focus_comes_back_after_an_answer();
+    void half_typed_value_outlasts_an_answer_data();
+    void half_typed_value_outlasts_an_answer();
     void timestamp_data();
     void timestamp();
     void messages_are_plain_text();
@@ -446,6 +448,66 @@ void tst_main_window::focus_comes_back_after_an_answer() {
     const QString before = input->text();
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Down);
     QVERIFY(input->text() != before);
+    mw.close();
+}
+
+void tst_main_window::half_typed_value_outlasts_an_answer_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("first");  // typed before the answer comes
+    QTest::addColumn<QString>("second"); // typed after it, then Return
+    QTest::newRow("code") << "code"
+                          << "2"
+                          << "5";
+    QTest::newRow("target") << "target"
+                            << "0."
+                            << "75";
+    QTest::newRow("full scale") << "full scale"
+                                << "3"
+                                << ".1";
+}
+
+// An answer that comes while the user is half-way through typing takes
+// nothing from the box: nothing is computed or written until Return.
+void tst_main_window::half_typed_value_outlasts_an_answer() {
+    QFETCH(QString, box);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    mw.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    UI_MainWindow &ui = *mw.ui_main;
+    QAbstractSpinBox *input = box == "code" ? static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)
+                              : box == "target"
+                                  ? static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox)
+                                  : static_cast<QAbstractSpinBox *>(ui.fs_vout_spinbox);
+    const QString code_before = ui.ppc_out_value_label->text();
+    const QString vout_before = ui.vout_out_value_label->text();
+    input->setFocus();
+    input->selectAll();
+    QTest::keyClicks(input, first);
+    const int frames = board.receivedFrames().size();
+    const int answers = Count_Messages(mw, "Response Received!");
+    board.send(FakeBoard::frame(17, 0x25, 0x45)); // an answer nobody waited for
+    board.send(FakeBoard::frame(16, 0x00, 0x02));
+    QTRY_COMPARE(Count_Messages(mw, "Response Received!"), answers + 1);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(input));
+    QCOMPARE(ui.ppc_out_value_label->text(), code_before);
+    QCOMPARE(ui.vout_out_value_label->text(), vout_before);
+    QTest::qWait(50);
+    QCOMPARE(board.receivedFrames().size(), frames);
+
+    QTest::keyClicks(input, second);
+    QTest::keyClick(input, Qt::Key_Return);
+    // The whole of what was typed, not the part before the answer.
+    QCOMPARE(input->text().remove(" V").toDouble(), (first + second).toDouble());
+    if (box == "code") {
+        QTRY_COMPARE(board.receivedFrames().size(), frames + 1);
+        QCOMPARE(board.receivedFrames().last(), FakeBoard::frame(15, 0, 25));
+    }
     mw.close();
 }
 
