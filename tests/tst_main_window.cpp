@@ -412,6 +412,17 @@ void tst_main_window::verbose_lines() {
     mw.close();
 }
 
+namespace {
+// The input box that a data row names: "code", "target" or "full scale".
+QAbstractSpinBox *Input_Box(UI_MainWindow &ui, const QString &box) {
+    if (box == "code") {
+        return ui.ppc_in_spinbox;
+    }
+    return box == "target" ? static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox)
+                           : ui.fs_vout_spinbox;
+}
+} // namespace
+
 void tst_main_window::focus_comes_back_after_an_answer_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
@@ -436,10 +447,7 @@ void tst_main_window::focus_comes_back_after_an_answer() {
     mw.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&mw));
     UI_MainWindow &ui = *mw.ui_main;
-    QAbstractSpinBox *input = box == "code" ? static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)
-                              : box == "target"
-                                  ? static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox)
-                                  : static_cast<QAbstractSpinBox *>(ui.fs_vout_spinbox);
+    QAbstractSpinBox *const input = Input_Box(ui, box);
     Type_Into(input, typed);
     QTRY_COMPARE(Count_Messages(mw, "Response Received!"), 1);
     QVERIFY(input->isEnabled());
@@ -480,10 +488,7 @@ void tst_main_window::half_typed_value_outlasts_an_answer() {
     mw.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&mw));
     UI_MainWindow &ui = *mw.ui_main;
-    QAbstractSpinBox *input = box == "code" ? static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)
-                              : box == "target"
-                                  ? static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox)
-                                  : static_cast<QAbstractSpinBox *>(ui.fs_vout_spinbox);
+    QAbstractSpinBox *const input = Input_Box(ui, box);
     const QString code_before = ui.ppc_out_value_label->text();
     const QString vout_before = ui.vout_out_value_label->text();
     input->setFocus();
