@@ -110,6 +110,18 @@ start_program() {
         env KOLVANE_EXTRA_PORTS="$E2E_PORT_LINK" ./kolvane-ppc-control
 }
 
+# connect_icon_drawn NAME [CROP MINIMUM]: a screenshot of the main window,
+# saved as NAME, shows the connect button's white plug: more than MINIMUM
+# white pixels in CROP (unless given, 50 in the middle 40x40 of the 60x60
+# button at (10, 10)).
+connect_icon_drawn() {
+    local name=$1 crop=${2:-40x40+20+20} minimum=${3:-50} white
+    e2e_screenshot "$name" "$MAIN_WIN"
+    white=$(convert "$E2E_ARTIFACTS/$name.png" -crop "$crop" -fuzz 10% -fill black \
+        +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info:)
+    [ "${white%.*}" -gt "$minimum" ]
+}
+
 main_window_or_end() { find_window '^Kolvane PPC Control$' || program_ended; }
 
 # launch_program STEP LOG FOLDER COMMAND...: starts COMMAND in FOLDER with its

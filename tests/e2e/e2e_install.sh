@@ -22,15 +22,7 @@ mkdir -p "$E2E_TMP/elsewhere"
 launch_program install "$E2E_TMP/program.log" "$E2E_TMP/elsewhere" \
     env QT_LOGGING_RULES="kolvane.pictures.debug=true" "$prefix/bin/kolvane-ppc-control"
 
-# The icon sits in the middle of the 60x60 connect button at (10, 10).
-white_in_icon() {
-    e2e_screenshot installed "$MAIN_WIN"
-    local white
-    white=$(convert "$E2E_ARTIFACTS/installed.png" -crop 40x40+20+20 -fuzz 10% -fill black \
-        +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info:)
-    [ "${white%.*}" -gt 50 ]
-}
-wait_until 15 white_in_icon || fail install "the connect button shows no picture"
+wait_until 15 connect_icon_drawn installed || fail install "the connect button shows no picture"
 picture="$prefix/share/kolvane-ppc-control/GUI_Images/Connect_Icon.png"
 grep -qxF "kolvane.pictures: GUI_Images/Connect_Icon.png from $picture" "$E2E_TMP/program.log" ||
     fail install "the picture did not come from the data folder: $(cat "$E2E_TMP/program.log")"

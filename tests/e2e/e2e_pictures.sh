@@ -17,7 +17,7 @@ run_program() {
     PROG_LOG="$E2E_TMP/$name.log"
     launch_program "$name" "$PROG_LOG" "$folder" \
         env QT_LOGGING_RULES="kolvane.pictures.debug=true" "$program"
-    wait_until 15 white_in_icon "$name" || fail "$name" "the connect button shows no picture"
+    wait_until 15 connect_icon_drawn "pictures-$name" || fail "$name" "the connect button shows no picture"
 
     click_at "$MAIN_WIN" $MAIN_CONNECT_XY
     wait_until 10 find_window '^Connect to Port$' || fail "$name" "port window did not open"
@@ -33,14 +33,6 @@ run_program() {
     wait_until 20 program_ended || fail "$name" "program did not end"
 }
 
-# The connect button's white plug, in the middle of the 60x60 button at (10, 10).
-white_in_icon() {
-    e2e_screenshot "pictures-$1" "$MAIN_WIN"
-    local white
-    white=$(convert "$E2E_ARTIFACTS/pictures-$1.png" -crop 40x40+20+20 -fuzz 10% -fill black \
-        +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info:)
-    [ "${white%.*}" -gt 50 ]
-}
 
 # expect_from NAME PICTURE ORIGIN: the program took PICTURE from ORIGIN.
 expect_from() {

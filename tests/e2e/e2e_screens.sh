@@ -39,14 +39,7 @@ start_program
 eval "$(xdotool getwindowgeometry --shell "$MAIN_WIN")"
 ((WIDTH == 2100 && HEIGHT == 1650)) || fail dense "window is ${WIDTH}x${HEIGHT}, not 2100x1650"
 # The connect button's white plug, drawn at 80x80 device pixels.
-sharp_icon() {
-    e2e_screenshot dense "$MAIN_WIN"
-    local white
-    white=$(convert "$E2E_ARTIFACTS/dense.png" -crop 80x80+40+40 -fuzz 10% -fill black \
-        +opaque white -fill white -opaque white -format '%[fx:mean*w*h]' info:)
-    [ "${white%.*}" -gt 200 ]
-}
-wait_until 15 sharp_icon || fail dense "the connect button shows no picture"
+wait_until 15 connect_icon_drawn dense 80x80+40+40 200 || fail dense "the connect button shows no picture"
 close_program
 wait_until 20 program_ended || fail dense "program did not end"
 e2e_log "passed"
