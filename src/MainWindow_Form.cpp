@@ -238,10 +238,11 @@ void MainWindow_Form::Enable_Inputs(bool en) {
         ui.clear_button,    ui.verbose_button,  ui.export_button};
     QWidget *const focus = focusWidget();
     const bool input_had_focus = std::find(inputs.begin(), inputs.end(), focus) != inputs.end();
-    const QLineEdit *const typing = focus ? focus->findChild<QLineEdit *>() : nullptr;
-    if (!en && input_had_focus && typing) {
-        input_typed = typing->text();
-        input_cursor = typing->cursorPosition();
+    if (!en && input_had_focus) {
+        if (const QLineEdit *const typing = focus->findChild<QLineEdit *>()) {
+            input_typed = typing->text();
+            input_cursor = typing->cursorPosition();
+        }
     }
     {
         // A box that loses the focus here reports its edit as finished; what
