@@ -90,18 +90,13 @@ void Serial_Port_Object::apply_line_settings(QSerialPort &port, const Serial_Set
     }
 }
 
-Serial_Open_Result Serial_Port_Object::last_open_result() const {
-    std::lock_guard<std::mutex> lock(settings_mutex_);
-    return open_result_;
-}
-
 bool Serial_Port_Object::on_port_thread() const {
     return QThread::currentThread() == port_thread_.load();
 }
 
 Port_Open_Error Serial_Port_Object::open_error() const {
-    const Serial_Open_Result result = last_open_result();
-    return {result.error, result.text};
+    std::lock_guard<std::mutex> lock(settings_mutex_);
+    return {open_result_.error, open_result_.text};
 }
 
 void Serial_Port_Object::set_open_result(const Serial_Open_Result &result) {

@@ -62,9 +62,8 @@ public:
 
     // Starts the port thread and opens the port with the current settings.
     // false when already open or when the port cannot be opened; then no
-    // thread is left running. last_open_result() tells why.
+    // thread is left running. open_error() tells why.
     bool open();
-    Serial_Open_Result last_open_result() const;
     // Open from a successful open() to the end of close(), even after the
     // device itself has failed.
     bool is_open() const { return open_; }
