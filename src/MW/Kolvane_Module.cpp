@@ -117,13 +117,12 @@ void Kolvane_Mod::Kolvane_Read_Thread_Function() {
                 std::lock_guard<std::mutex> lock(parser_mutex);
                 frames = reader.FS_Feed(*SYS_MOD_Read_Data);
             }
-            // A frame's start that came in a shorter chunk: its rest goes on
-            // as soon as it arrives, not after the line has gone quiet.
-            const int buffered = reader.FS_Buffered();
-            uart_obj->IF_Expect_Rest(Frame_Protocol_Parser::FP_Frame_Size - buffered);
             for (const Parsed_Frame &Parsed_Data : frames) {
                 Kolvane_Parsed_Data_Set_Read(Parsed_Data);
             }
+            // A frame's start that came in a shorter chunk: its rest goes on
+            // as soon as it arrives, not after the line has gone quiet.
+            uart_obj->IF_Expect_Rest(Frame_Protocol_Parser::FP_Frame_Size - reader.FS_Buffered());
         }
     } catch (const std::exception &) {
         // Ends silently; the module stays connected until it is closed.
