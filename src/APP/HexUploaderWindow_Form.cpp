@@ -107,7 +107,7 @@ bool HexUploaderWindow_Form::Atmega_Chosen() const {
 void HexUploaderWindow_Form::Check_Stored_Paths() {
     const QList<QPair<QString, QString>> rules = {
         {KEY_ARDUINO_CLI, Flash_Tools::AVRDUDE_NAME},
-        {KEY_ARDUINO_CONF, QStringLiteral("avrdude.conf")},
+        {KEY_ARDUINO_CONF, Flash_Tools::AVRDUDE_CONF_NAME},
         {KEY_MERROW_CLI, Flash_Tools::MERROW_NAME},
         {KEY_HEX_FILE, QString()},
     };
@@ -222,7 +222,7 @@ void HexUploaderWindow_Form::Select_Downloader_Uploader_Exe() {
 
 void HexUploaderWindow_Form::Select_Config_File() {
     Choose_File(ui_hex->conf_line_edit, QStringLiteral("Select config file"),
-                QStringLiteral("Config (*.conf)"), QStringLiteral("avrdude.conf"),
+                QStringLiteral("Config (*.conf)"), Flash_Tools::AVRDUDE_CONF_NAME,
                 QStringLiteral("Invalid Config File! Download Arduino or AVRDUDE."));
 }
 
