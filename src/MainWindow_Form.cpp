@@ -11,17 +11,18 @@
 #include "APP/GUI_Worker.h"
 #include "APP/HexUploaderWindow_Form.h"
 #include "APP/MainWindow_Designer.h"
-#include "APP/PPC_Calculator.h"
+#include "Evaluation/PPC_Calculator.h"
 #include "APP/GUI_Lib/Axis_Class.h"
 #include "APP/GUI_Lib/ScatterSeries_Class.h"
 #include "APP/GUI_Lib/Series_Class.h"
 #include "APP/PortWindow_Form.h"
-#include "APP/Sweep_Run.h"
+#include "Evaluation/Sweep_Run.h"
 #include "MW/Frame_Protocol_Parser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDateTime>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -40,8 +41,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <ctime>
 #include <iostream>
 
 const QString MainWindow_Form::TEXT_FILTER = QStringLiteral("Text Files (*.txt)");
@@ -530,20 +529,9 @@ void MainWindow_Form::Hold_Logbox_Painting() {
 }
 
 void MainWindow_Form::Logbox_Append_Timestamped(const QString &message) {
-    // localtime_r reads the time-zone files once per run, where
-    // QDateTime::currentDateTime() looks at them again for every line.
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const int msec =
-        int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-            1000);
-    Logbox_Append(
-        Log_Timestamp(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                      QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), msec)) +
-            QStringLiteral(" | ") + message,
-        Qt::gray);
+    const QDateTime now = QDateTime::currentDateTime();
+    Logbox_Append(Log_Timestamp(now.date(), now.time()) + QStringLiteral(" | ") + message,
+                  Qt::gray);
 }
 
 bool MainWindow_Form::eventFilter(QObject *watched, QEvent *event) {

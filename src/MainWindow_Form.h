@@ -4,7 +4,7 @@
 // its thread, and the flash job that runs the firmware uploader's program.
 
 #include "APP/APP_Wrapper.h"
-#include "APP/Flash_Job.h"
+#include "Evaluation/Flash_Job.h"
 #include "APP/GUI_Lib/MainWIndow_Class.h"
 
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "APP/PPC_Calculator.h"
+#include "Evaluation/PPC_Calculator.h"
 
 #include <QtTest>
 

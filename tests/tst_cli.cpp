@@ -1,7 +1,7 @@
 // The command-line companion kolvane-ppc, run as a program against the board
 // simulator kolvane-board-sim, both from the build folder.
 
-#include "APP/PPC_Calculator.h"
+#include "Evaluation/PPC_Calculator.h"
 #include "Hex_Records.h"
 
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "Temporary_Home.h"
 #include "tst_main_window_fixture.h"
 
-#include "APP/Connect_Error.h"
+#include "Evaluation/Connect_Error.h"
 
 #include <QProcess>
 #include <QSerialPort>

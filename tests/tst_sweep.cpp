@@ -1,6 +1,6 @@
 #include "tst_main_window_fixture.h"
 
-#include "APP/PPC_Calculator.h"
+#include "Evaluation/PPC_Calculator.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 // The flash job with nothing but Qt Core: stand-in flashing programs written
 // as shell scripts, real processes, real time limits.
 
-#include "APP/Flash_Job.h"
+#include "Evaluation/Flash_Job.h"
 #include "Hex_Records.h"
 
 #include <QCoreApplication>

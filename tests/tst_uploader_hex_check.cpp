@@ -1,6 +1,6 @@
 // The Intel HEX check that runs before any flashing program is started.
 
-#include "APP/Hex_File_Check.h"
+#include "Evaluation/Hex_File_Check.h"
 #include "Hex_Records.h"
 
 #include <QFile>

@@ -4,6 +4,8 @@
 // The catalogue of visual constants of the three windows and the firmware-version step
 // identifiers. Everything is a compile-time constant; texts are UTF-8 char arrays.
 
+#include "Evaluation/Board_Limits.h"
+
 #include <cstddef>
 
 // The main window's width is the base of every band that spans it. It can be overridden per
@@ -21,9 +23,9 @@ namespace UI_Header {
 inline namespace KOLVANE_UI_WIDTH_NS {
 
 // --- Version-step identifiers -------------------------------------------------------------
-inline constexpr int MAJOR = 1;
-inline constexpr int FEATURE = 2;
-inline constexpr int MINOR = 3;
+inline constexpr int MAJOR = Board_Limits::MAJOR;
+inline constexpr int FEATURE = Board_Limits::FEATURE;
+inline constexpr int MINOR = Board_Limits::MINOR;
 
 // --- Fonts and icon sizes -------------------------------------------------------------------
 inline constexpr char UI_FONT_STYLE[] = "Arial";
@@ -238,9 +240,9 @@ inline constexpr char FS_VOUT_LABEL_TEXT[] = "VOUT1 @ Startup :";
 inline constexpr char FS_VOUT_SPBOX_NAME[] = "FS_VOUT_SpinBox";
 inline constexpr int FS_VOUT_SPBOX_X = FS_VOUT_LABEL_X + CONTROL_BODY_WIDTH + 10;
 inline constexpr int FS_VOUT_SPBOX_Y = FS_VOUT_LABEL_Y - 5;
-inline constexpr double FS_VOUT_SPBOX_MIN = 0.1;
-inline constexpr int FS_VOUT_SPBOX_MAX = 30;
-inline constexpr int FS_VOUT_SPBOX_VAL = 24;
+inline constexpr double FS_VOUT_SPBOX_MIN = Board_Limits::FS_VOUT_MIN;
+inline constexpr int FS_VOUT_SPBOX_MAX = Board_Limits::FS_VOUT_MAX;
+inline constexpr int FS_VOUT_SPBOX_VAL = Board_Limits::FS_VOUT_DEFAULT;
 
 inline constexpr char VOUT_LABEL_NAME[] = "VOUT_Label";
 inline constexpr int VOUT_IN_LABEL_X = FS_VOUT_SPBOX_X + CONTROL_INPUT_WIDTH;
@@ -462,8 +464,7 @@ inline constexpr int CLI_LINEEDIT_X = 20;
 inline constexpr int CLI_LINEEDIT_Y = 130;
 inline constexpr int CLI_LINEEDIT_WIDTH = 540;
 inline constexpr int CLI_LINEEDIT_HEIGHT = 25;
-inline constexpr char CLI_LINEEDIT_PLACEHOLDER[] =
-    "C:\\Program Files (x86)\\Arduino\\hardware\\tools\\avr\\bin\\avrdude.exe";
+inline constexpr const char *CLI_LINEEDIT_PLACEHOLDER = Board_Limits::AVRDUDE_DEFAULT_PATH;
 inline constexpr char CLI_BUTTON_NAME[] = "CLI_Button";
 inline constexpr int CLI_BUTTON_X = 570;
 inline constexpr int CLI_BUTTON_Y = 130;
@@ -477,8 +478,7 @@ inline constexpr int CONF_LINEEDIT_X = 20;
 inline constexpr int CONF_LINEEDIT_Y = 210;
 inline constexpr int CONF_LINEEDIT_WIDTH = 540;
 inline constexpr int CONF_LINEEDIT_HEIGHT = 25;
-inline constexpr char CONF_LINEEDIT_PLACEHOLDER[] =
-    "C:\\Program Files (x86)\\Arduino\\hardware\\tools\\avr\\etc\\avrdude.conf";
+inline constexpr const char *CONF_LINEEDIT_PLACEHOLDER = Board_Limits::AVRDUDE_CONF_DEFAULT_PATH;
 inline constexpr char CONF_BUTTON_NAME[] = "Conf_Button";
 inline constexpr int CONF_BUTTON_X = 570;
 inline constexpr int CONF_BUTTON_Y = 210;

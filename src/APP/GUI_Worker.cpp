@@ -1,6 +1,6 @@
 #include "APP/GUI_Worker.h"
 
-#include "APP/GUI_Header.h"
+#include "Evaluation/Board_Limits.h"
 #include "MW/Frame_Protocol_Parser.h"
 
 #include <algorithm>
@@ -87,11 +87,11 @@ void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
             break;
         case Frame_Protocol_Parser::RSP_VERSION_MAJOR:
             version_arr[0] = frame.data0;
-            emit ver_cmd_signal(UI_Header::FEATURE, connection.load());
+            emit ver_cmd_signal(Board_Limits::FEATURE, connection.load());
             break;
         case Frame_Protocol_Parser::RSP_VERSION_FEATURE:
             version_arr[1] = frame.data0;
-            emit ver_cmd_signal(UI_Header::MINOR, connection.load());
+            emit ver_cmd_signal(Board_Limits::MINOR, connection.load());
             break;
         case Frame_Protocol_Parser::RSP_VERSION_MINOR:
             version_arr[2] = frame.data0;

@@ -3,7 +3,7 @@
 // Layout of the firmware uploader window: creates every widget as a named
 // member and connects nothing.
 
-#include "APP/Flash_Tools.h"
+#include "Evaluation/Flash_Tools.h"
 #include "APP/GUI_Header.h"
 #include "APP/GUI_Lib/Button_Class.h"
 #include "APP/GUI_Lib/ComboBox_Class.h"

@@ -1,7 +1,7 @@
 #include "APP/HexUploaderWindow_Form.h"
 
 #include "APP/APP_Wrapper.h"
-#include "APP/Flash_Job.h"
+#include "Evaluation/Flash_Job.h"
 #include "MainWindow_Form.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // Intel HEX file, remembers them between runs and hands them to the main
 // window's flash job.
 
-#include "APP/Flash_Job.h"
+#include "Evaluation/Flash_Job.h"
 #include "APP/GUI_Lib/Widget_Class.h"
 #include "APP/HexUploaderWindow_Designer.h"
 

@@ -1,6 +1,6 @@
 #include "APP/PortWindow_Form.h"
 
-#include "APP/Connect_Error.h"
+#include "Evaluation/Connect_Error.h"
 #include "APP/GUI_Header.h"
 #include "APP/GUI_Lib/Button_Class.h"
 #include "APP/GUI_Lib/ComboBox_Class.h"

@@ -1,6 +1,6 @@
 #include "CLI/Cli_Board.h"
 
-#include "APP/Connect_Error.h"
+#include "Evaluation/Connect_Error.h"
 #include "APP/GUI_Worker.h"
 #include "CLI/Cli_Command.h"
 

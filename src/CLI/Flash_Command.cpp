@@ -1,6 +1,6 @@
 #include "CLI/Flash_Command.h"
 
-#include "APP/Connect_Error.h"
+#include "Evaluation/Connect_Error.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "APP/Flash_Job.h"
-#include "APP/Flash_Tools.h"
+#include "Evaluation/Flash_Job.h"
+#include "Evaluation/Flash_Tools.h"
 #include "CLI/Cli_Command.h"
 
 // Flashes a hex file with avrdude (ATmega328P) or the serial flash programmer

@@ -1,6 +1,6 @@
 #include "CLI/Full_Scale.h"
 
-#include "APP/GUI_Header.h"
+#include "Evaluation/Board_Limits.h"
 #include "CLI/Cli_Command.h"
 
 #include <QString>
@@ -9,19 +9,19 @@ QCommandLineOption Full_Scale::Option() {
     return QCommandLineOption(
         QStringLiteral("full-scale"),
         QStringLiteral("VOUT1 at start-up (full scale) in volts, %1 to %2 (default %3).")
-            .arg(UI_Header::FS_VOUT_SPBOX_MIN)
-            .arg(UI_Header::FS_VOUT_SPBOX_MAX)
-            .arg(UI_Header::FS_VOUT_SPBOX_VAL),
+            .arg(Board_Limits::FS_VOUT_MIN)
+            .arg(Board_Limits::FS_VOUT_MAX)
+            .arg(Board_Limits::FS_VOUT_DEFAULT),
         QStringLiteral("FS"));
 }
 
 std::optional<double> Full_Scale::Value(const QCommandLineParser &parser) {
     const QCommandLineOption option = Option();
     if (!parser.isSet(option)) {
-        return UI_Header::FS_VOUT_SPBOX_VAL;
+        return Board_Limits::FS_VOUT_DEFAULT;
     }
     const std::optional<double> fs = Cli_Command::Number_Value(
-        parser, option, UI_Header::FS_VOUT_SPBOX_MIN, UI_Header::FS_VOUT_SPBOX_MAX);
+        parser, option, Board_Limits::FS_VOUT_MIN, Board_Limits::FS_VOUT_MAX);
     if (!fs) {
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "CLI/Sweep_Command.h"
 
 #include "APP/GUI_Worker.h"
-#include "APP/Sweep_Run.h"
+#include "Evaluation/Sweep_Run.h"
 #include "CLI/Cli_Board.h"
 #include "CLI/Full_Scale.h"
 

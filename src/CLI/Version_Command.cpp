@@ -1,6 +1,6 @@
 #include "CLI/Version_Command.h"
 
-#include "APP/GUI_Header.h"
+#include "Evaluation/Board_Limits.h"
 #include "APP/GUI_Worker.h"
 #include "CLI/Cli_Board.h"
 #include "MW/Frame_Protocol_Parser.h"
@@ -13,7 +13,7 @@ int Version_Command::Run_On(Cli_Board &board) {
     const QString silent = QStringLiteral("No answer to the firmware version request within %1 s.")
                                .arg(Timeout_Text());
     QObject::connect(&board.worker(), &gui_worker::ver_cmd_signal, &board, [&](int step) {
-        board.link().APP_IF_Writeline(step == UI_Header::FEATURE
+        board.link().APP_IF_Writeline(step == Board_Limits::FEATURE
                                           ? Frame_Protocol_Parser::CMD_VERSION_FEATURE
                                           : Frame_Protocol_Parser::CMD_VERSION_MINOR,
                                       0);

@@ -1,7 +1,7 @@
 #include "CLI/Write_Command.h"
 
 #include "APP/GUI_Worker.h"
-#include "APP/PPC_Calculator.h"
+#include "Evaluation/PPC_Calculator.h"
 #include "CLI/Cli_Board.h"
 #include "CLI/Full_Scale.h"
 #include "MW/Frame_Protocol_Parser.h"

@@ -1,6 +1,6 @@
-#include "APP/Sweep_Run.h"
+#include "Evaluation/Sweep_Run.h"
 
-#include "APP/PPC_Calculator.h"
+#include "Evaluation/PPC_Calculator.h"
 #include "MW/Frame_Protocol_Parser.h"
 
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "APP/Connect_Error.h"
+#include "Evaluation/Connect_Error.h"
 
 #include <QFileInfo>
 #include <QSerialPort>

@@ -3,7 +3,7 @@
 // Where the flashing programs live and what they are called on each
 // platform, shared by the uploader window and the command-line companion.
 
-#include "APP/GUI_Header.h"
+#include "Evaluation/Board_Limits.h"
 
 #include <QString>
 
@@ -13,8 +13,8 @@ namespace Flash_Tools {
 #if defined(Q_OS_WIN)
 inline const QString AVRDUDE_NAME = QStringLiteral("avrdude.exe");
 inline const QString MERROW_NAME = QStringLiteral("wfsfp.exe");
-inline const QString AVRDUDE_PATH = QString::fromUtf8(UI_Header::CLI_LINEEDIT_PLACEHOLDER);
-inline const QString AVRDUDE_CONF_PATH = QString::fromUtf8(UI_Header::CONF_LINEEDIT_PLACEHOLDER);
+inline const QString AVRDUDE_PATH = QString::fromUtf8(Board_Limits::AVRDUDE_DEFAULT_PATH);
+inline const QString AVRDUDE_CONF_PATH = QString::fromUtf8(Board_Limits::AVRDUDE_CONF_DEFAULT_PATH);
 inline const QString MERROW_PATH =
     QStringLiteral("C:\\Program Files (x86)\\Wrenfield\\Serial Flash Programmer\\wfsfp.exe");
 #elif defined(Q_OS_MACOS)

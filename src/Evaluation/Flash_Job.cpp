@@ -1,6 +1,6 @@
-#include "APP/Flash_Job.h"
+#include "Evaluation/Flash_Job.h"
 
-#include "APP/Hex_File_Check.h"
+#include "Evaluation/Hex_File_Check.h"
 
 #include <QRegularExpression>
 

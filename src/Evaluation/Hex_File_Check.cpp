@@ -1,4 +1,4 @@
-#include "APP/Hex_File_Check.h"
+#include "Evaluation/Hex_File_Check.h"
 
 #include <QFile>
 #include <QList>
