@@ -311,7 +311,7 @@ int main(int argc, char *argv[]) {
         Fail("kolvane-board-sim or kolvane-ppc not found; build them first");
     }
     // The simulator needs no time to settle after the port opens.
-    UART_Class::set_settle_time_for_tests(0);
+    Board_Session::Set_Default_Settle_Ms(0);
 
     const Row rows[] = {Measure("unpaced", 0, runs, 3.0),
                         Measure("paced 115200 baud", PACED_BAUD, runs, 1.05),

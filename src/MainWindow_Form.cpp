@@ -61,7 +61,8 @@ MainWindow_Form::MainWindow_Form()
                    QStringLiteral("Firmware upload in progress. Stop it and quit?"),
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     })
-    , sweep_run(std::make_unique<Sweep_Run>(*adp_uart)) {
+    , session(std::make_unique<Board_Session>(*adp_uart)) {
+    sweep_run = std::make_unique<Sweep_Run>(*session);
     ui_main->setup_ui(this);
     handled_boxes = Current_Box_Values();
 
@@ -118,14 +119,26 @@ MainWindow_Form::MainWindow_Form()
     ui_main->verbose_button->_set_enabled(true);
     ui_main->clear_button->_set_enabled(true);
 
-    gui_w = std::make_unique<gui_worker>(*adp_uart);
-    gui_w->moveToThread(&gui_thread);
-    connect(&gui_thread, &QThread::started, gui_w.get(), &gui_worker::doWork);
-    connect(gui_w.get(), &gui_worker::logbox_signal, this, &MainWindow_Form::Display_UART_Read);
-    connect(gui_w.get(), &gui_worker::version_signal, this, &MainWindow_Form::Display_Version);
-    connect(gui_w.get(), &gui_worker::ver_cmd_signal, this, &MainWindow_Form::Next_Version_Cmd);
-    connect(gui_w.get(), &gui_worker::disconnect_signal, this, &MainWindow_Form::Auto_Disconnect);
-    connect(gui_w.get(), &gui_worker::error_signal, this, &MainWindow_Form::Error_Answer);
+    connect(session.get(), &Board_Session::version, this, &MainWindow_Form::Display_Version);
+    connect(session.get(), &Board_Session::version_failed, this,
+            &MainWindow_Form::Version_Failed);
+    connect(session.get(), &Board_Session::port_lost, this, &MainWindow_Form::Auto_Disconnect);
+    connect(session.get(), &Board_Session::unexpected_answer, this,
+            &MainWindow_Form::Unexpected_Answer);
+    connect(session.get(), &Board_Session::ready, this, [this](int discarded) {
+        if (verbose_flg && discarded > 0) {
+            Logbox_Append_Timestamped(
+                QStringLiteral("%1 frames that the board sent while it restarted were discarded.")
+                    .arg(discarded));
+        }
+    });
+    connect(session.get(), &Board_Session::answers_dropped, this, [this](int count) {
+        Logbox_Append(QStringLiteral("%1 answers of the board were dropped: they came faster "
+                                     "than they could be read.")
+                          .arg(count),
+                      Qt::red);
+    });
+    connect(sweep_run.get(), &Sweep_Run::code_done, this, &MainWindow_Form::Sweep_Code_Done);
     connect(sweep_run.get(), &Sweep_Run::finished, this, &MainWindow_Form::Sweep_Finished);
 }
 
@@ -135,9 +148,8 @@ MainWindow_Form::~MainWindow_Form() {
     disconnect(flash_job.get(), nullptr, this, nullptr);
     flash_job.reset();
     // The worker uses the facade: it must be stopped before either goes.
-    if (gui_thread.isRunning()) {
-        Stop_Read_Data();
-    }
+    sweep_run->Stop();
+    session->Close();
     delete port_window.data();
     delete hex_window.data();
 }
@@ -164,63 +176,35 @@ void MainWindow_Form::Show_Hex_Window() {
     hex_window->show();
 }
 
+bool MainWindow_Form::Open_Port(const QString &port) {
+    if (session->Open(port)) {
+        return true;
+    }
+    Logbox_Append(QStringLiteral("-- Error Connecting to Device. Please Check Port --"), Qt::red);
+    Logbox_Append(session->Open_Failure(), Qt::red);
+    return false;
+}
+
 void MainWindow_Form::Start_Read_Data() {
     // A flashing program must never share the open port.
     ui_main->hex_button->_set_enabled(false);
-    gui_w->connection = current_connection;
-    gui_w->Set_Pause(false);
-    gui_thread.start();
+    // Until an answer says otherwise, the chip is taken to hold what is shown.
+    chip_code = Shown_Code();
 }
 
 void MainWindow_Form::Stop_Read_Data() {
-    gui_w->Set_Pause(true);
-    gui_thread.quit();
-    if (!gui_thread.wait()) {
-        std::cerr << "stop read: the worker thread did not finish" << std::endl;
-    }
-    gui_w->Wait_Until_Stopped();
-    // What the stopped run signalled or queued belongs to no connection now.
-    ++current_connection;
-    while (adp_uart->APP_Get_Read()) {
-    }
-}
-
-// Signals that the worker queued before a disconnect arrive after it; they
-// must not act on the disconnected window or on a later connection.
-bool MainWindow_Form::Is_Current_Connection(int connection) const {
-    return connection == current_connection;
-}
-
-void MainWindow_Form::Next_Version_Cmd(int version_cmd, int connection) {
-    if (!Is_Current_Connection(connection)) {
-        return;
-    }
-    Send_Version_Cmd(version_cmd);
+    sweep_run->Stop();
+    session->Close();
 }
 
 void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
-    int cmd = 0;
-    switch (version_cmd) {
-    case UI_Header::MAJOR:
-        cmd = Frame_Protocol_Parser::CMD_VERSION_MAJOR;
-        break;
-    case UI_Header::FEATURE:
-        cmd = Frame_Protocol_Parser::CMD_VERSION_FEATURE;
-        break;
-    case UI_Header::MINOR:
-        cmd = Frame_Protocol_Parser::CMD_VERSION_MINOR;
-        break;
-    default:
-        return;
+    // The session runs the later steps itself as their answers come.
+    if (version_cmd == UI_Header::MAJOR) {
+        session->Read_Version();
     }
-    adp_uart->APP_IF_Writeline(cmd, 0);
-    QCoreApplication::processEvents();
 }
 
-void MainWindow_Form::Display_Version(int major, int feature, int minor, int connection) {
-    if (!Is_Current_Connection(connection)) {
-        return;
-    }
+void MainWindow_Form::Display_Version(int major, int feature, int minor) {
     ui_main->version_label->_set_text(
         QStringLiteral("FW version %1.%2.%3").arg(major).arg(feature).arg(minor));
     ui_main->connect_button->setVisible(false);
@@ -228,6 +212,20 @@ void MainWindow_Form::Display_Version(int major, int feature, int minor, int con
     Enable_Inputs(true);
     ui_main->hex_button->_set_enabled(false);
     Logbox_Append(QStringLiteral("-- Successfully Connected to Device --"), Qt::darkGreen);
+}
+
+// A board that does not answer the handshake is let go at once, so that the
+// port is free for the next try.
+void MainWindow_Form::Version_Failed(const QString &reason) {
+    QString line = reason;
+    if (line.endsWith(QLatin1Char('.'))) {
+        line.chop(1);
+    }
+    Stop_Read_Data();
+    Logbox_Append(line + QStringLiteral(": is this the controller board, and is its firmware "
+                                        "running?"),
+                  Qt::red);
+    Show_Disconnected();
 }
 
 void MainWindow_Form::Enable_Inputs(bool en) {
@@ -279,17 +277,10 @@ void MainWindow_Form::Enable_Inputs(bool en) {
 
 void MainWindow_Form::Disconnect_Device() {
     ui_main->disconnect_button->_set_enabled(false);
-    Stop_Read_Data();
-    if (adp_uart->APP_Close()) {
-        ui_main->connect_button->setVisible(true);
-        ui_main->disconnect_button->setVisible(false);
+    sweep_run->Stop();
+    if (session->Close()) {
         Logbox_Append(QStringLiteral("-- Successfully Disconnected to Device --"), Qt::darkGreen);
-        ui_main->version_label->_set_text(QString::fromUtf8(UI_Header::VERSION_LABEL_TEXT));
-        Enable_Inputs(false);
-        ui_main->hex_button->_set_enabled(!flash_job->Running());
-        ui_main->export_button->_set_enabled(true);
-        ui_main->verbose_button->_set_enabled(true);
-        ui_main->clear_button->_set_enabled(true);
+        Show_Disconnected();
     } else {
         Logbox_Append(QStringLiteral("-- Error Disconnecting to Device. Please Check Port --"),
                       Qt::red);
@@ -297,13 +288,23 @@ void MainWindow_Form::Disconnect_Device() {
     ui_main->disconnect_button->_set_enabled(true);
 }
 
-void MainWindow_Form::Auto_Disconnect(int connection) {
-    if (!Is_Current_Connection(connection)) {
-        return;
-    }
+void MainWindow_Form::Show_Disconnected() {
+    ui_main->connect_button->setVisible(true);
+    ui_main->disconnect_button->setVisible(false);
+    ui_main->version_label->_set_text(QString::fromUtf8(UI_Header::VERSION_LABEL_TEXT));
+    Enable_Inputs(false);
+    ui_main->hex_button->_set_enabled(!flash_job->Running());
+    ui_main->export_button->_set_enabled(true);
+    ui_main->verbose_button->_set_enabled(true);
+    ui_main->clear_button->_set_enabled(true);
+}
+
+void MainWindow_Form::Auto_Disconnect() {
     if (!auto_disconnect_flg) {
         auto_disconnect_flg = true;
         Disconnect_Device();
+        Logbox_Append(QStringLiteral("The board was lost (unplugged or stopped answering)."),
+                      Qt::red);
     }
 }
 
@@ -319,7 +320,6 @@ void MainWindow_Form::closeEvent(QCloseEvent *event) {
 }
 
 void MainWindow_Form::Close_Event(QCloseEvent *event) {
-    sweep_run->Stop();
     Disconnect_Device();
     adp_uart->APP_Teardown();
     event->accept();
@@ -426,8 +426,75 @@ void MainWindow_Form::Graph_PPC_VOUT() {
 // --- PPC write and sweep --------------------------------------------------------------------
 
 void MainWindow_Form::Send_PPC() {
-    adp_uart->APP_IF_Writeline(Frame_Protocol_Parser::CMD_PPC_WRITE, Shown_Code());
+    const int code = Shown_Code();
     Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!"));
+    if (!session->Is_Open()) {
+        return;
+    }
+    session->Write_Code(code, session->Quiet_Ms(),
+                        [this](const Board_Session::Write_Outcome &outcome) {
+                            PPC_Answered(outcome);
+                        });
+}
+
+void MainWindow_Form::Show_Record(const Response_Record &record) {
+    if (verbose_flg) {
+        Logbox_Append(QStringLiteral("Manual Data: %1").arg(record.manual_data), Qt::black);
+        Logbox_Append(QStringLiteral("Auto CRC: %1").arg(record.auto_crc), Qt::black);
+        Logbox_Append(QStringLiteral("Address: %1").arg(record.address), Qt::black);
+        Logbox_Append(QStringLiteral("ACK Value: %1").arg(record.ack), Qt::black);
+        Logbox_Append(QStringLiteral("Parity Value: %1").arg(record.parity), Qt::black);
+    }
+    Logbox_Append_Timestamped(QStringLiteral("Response Received!"));
+}
+
+// The readout shows what the chip acknowledged: a write that failed puts the
+// boxes and labels back to the last code the chip took.
+void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome) {
+    using Result = Board_Session::Result;
+    QString cause;
+    switch (outcome.result) {
+    case Result::Answered:
+        Show_Record(*outcome.record);
+        chip_code = outcome.code;
+        return;
+    case Result::Error_Answer:
+        cause = QStringLiteral("the board answered with error 0x%1")
+                    .arg(outcome.error, 2, 16, QLatin1Char('0'));
+        break;
+    case Result::No_Answer:
+        cause = QStringLiteral("no answer within %1 s")
+                    .arg(QString::number(session->Answer_Timeout_Ms() / 1000.0));
+        break;
+    case Result::Unexpected:
+        cause = QStringLiteral("an answer came that no write was waiting for");
+        break;
+    case Result::Port_Lost:
+    case Result::Stopped:
+        return;
+    }
+    Logbox_Append(QStringLiteral("PPC code %1 not applied: %2; the chip keeps code %3.")
+                      .arg(outcome.code)
+                      .arg(cause)
+                      .arg(chip_code),
+                  Qt::red);
+    if (!session->Busy()) {
+        Show_Chip_Code(chip_code);
+    }
+}
+
+void MainWindow_Form::Show_Chip_Code(int code) {
+    {
+        // Shown, not written: the chip holds it already.
+        const QSignalBlocker code_label(ui_main->ppc_out_value_label);
+        const QSignalBlocker vout_label(ui_main->vout_out_value_label);
+        Show_Code(code);
+        Show_VOUT(Compute_VOUT(code));
+    }
+    ui_main->ppc_in_spinbox->setValue(code);
+    ui_main->vout_in_spinbox->setValue(Shown_VOUT());
+    handled_boxes = Current_Box_Values();
+    Graph_PPC_VOUT();
 }
 
 void MainWindow_Form::Show_Sweep_Button(bool sweep) {
@@ -438,6 +505,7 @@ void MainWindow_Form::Show_Sweep_Button(bool sweep) {
 void MainWindow_Form::Send_Sweep() {
     Show_Sweep_Button(false);
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
+    code_before_sweep = chip_code;
     sweep_run->Start();
     // The sweep runs inside the click that starts it: answers, clicks and the
     // close are handled here until it ends, and the loop sleeps in between.
@@ -452,21 +520,48 @@ void MainWindow_Form::Stop_Sweep() {
     sweep_run->Stop();
 }
 
+void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
+    if (result.record) {
+        Show_Record(*result.record);
+        chip_code = result.code;
+    }
+}
+
 void MainWindow_Form::Sweep_Finished() {
-    switch (sweep_run->outcome()) {
+    const Sweep_Run::Outcome outcome = sweep_run->outcome();
+    switch (outcome) {
     case Sweep_Run::Outcome::Done:
         Logbox_Append_Timestamped(QStringLiteral("Sweep Done!"));
         Logbox_Append_Timestamped(sweep_run->Summary());
         break;
-    case Sweep_Run::Outcome::Error_Answer:
-    case Sweep_Run::Outcome::No_Answer:
-        Logbox_Append(sweep_run->Stop_Message(), Qt::red);
+    case Sweep_Run::Outcome::Stopped:
+        Logbox_Append_Timestamped(sweep_run->Stop_Message());
+        Logbox_Append_Timestamped(sweep_run->Summary());
         break;
     default:
+        Logbox_Append(sweep_run->Stop_Message(), Qt::red);
         break;
     }
-    Enable_Inputs(true);
     Show_Sweep_Button(true);
+    // A lost board leaves everything off; Disconnect follows at once.
+    const bool connected = session->Is_Open() && outcome != Sweep_Run::Outcome::Port_Lost;
+    if (!connected) {
+        return;
+    }
+    Enable_Inputs(true);
+    // The chip goes back to the code it had before the sweep.
+    const int code = code_before_sweep;
+    session->Write_Code(code, session->Quiet_Ms(),
+                        [this, code](const Board_Session::Write_Outcome &restored) {
+                            if (restored.result == Board_Session::Result::Answered) {
+                                chip_code = code;
+                                Logbox_Append_Timestamped(
+                                    QStringLiteral("PPC code %1 restored").arg(code));
+                            } else {
+                                PPC_Answered(restored);
+                            }
+                            Show_Chip_Code(chip_code);
+                        });
 }
 
 // --- Log box ------------------------------------------------------------------------------
@@ -645,7 +740,7 @@ void MainWindow_Form::Display_Uploader_Progress(const QString &stage, int percen
 // open it, and a second upload cannot start.
 void MainWindow_Form::Show_Uploader_Running(bool running) {
     ui_main->connect_button->_set_enabled(!running);
-    ui_main->hex_button->_set_enabled(!running && !gui_thread.isRunning());
+    ui_main->hex_button->_set_enabled(!running && !session->Is_Open());
     ui_main->hex_button->setVisible(!running);
     ui_main->hex_stop_button->setVisible(running);
     if (running) {
@@ -659,33 +754,6 @@ void MainWindow_Form::Uploader_Finished(Flash_Job::Outcome outcome) {
     }
 }
 
-void MainWindow_Form::Error_Answer(int error_byte, int connection) {
-    if (!Is_Current_Connection(connection)) {
-        return;
-    }
-    sweep_run->Take_Error(error_byte);
-}
-
-void MainWindow_Form::Display_UART_Read(int connection) {
-    if (!Is_Current_Connection(connection)) {
-        return;
-    }
-    Enable_Inputs(false);
-    std::optional<Response_Record> last;
-    while (const std::optional<Response_Record> record = adp_uart->APP_Get_Read()) {
-        last = record;
-        if (verbose_flg) {
-            Logbox_Append(QStringLiteral("Manual Data: %1").arg(record->manual_data), Qt::black);
-            Logbox_Append(QStringLiteral("Auto CRC: %1").arg(record->auto_crc), Qt::black);
-            Logbox_Append(QStringLiteral("Address: %1").arg(record->address), Qt::black);
-            Logbox_Append(QStringLiteral("ACK Value: %1").arg(record->ack), Qt::black);
-            Logbox_Append(QStringLiteral("Parity Value: %1").arg(record->parity), Qt::black);
-        }
-    }
-    if (!sweep_run->Running()) {
-        Enable_Inputs(true);
-    }
-    Logbox_Append_Timestamped(QStringLiteral("Response Received!"));
-    // Each delivered answer releases the sweep's next code.
-    sweep_run->Take_Answer(last);
+void MainWindow_Form::Unexpected_Answer(const QString &text) {
+    Logbox_Append_Timestamped(text + QStringLiteral(" Not taken as a result."));
 }

@@ -4,7 +4,9 @@
 // its thread, and the flash job that runs the firmware uploader's program.
 
 #include "APP/APP_Wrapper.h"
+#include "Evaluation/Board_Session.h"
 #include "Evaluation/Flash_Job.h"
+#include "Evaluation/Sweep_Run.h"
 #include "APP/GUI_Lib/MainWIndow_Class.h"
 
 #include <QColor>
@@ -24,7 +26,6 @@ class QEvent;
 class gui_worker;
 class HexUploaderWindow_Form;
 class PortWindow_Form;
-class Sweep_Run;
 class UI_MainWindow;
 
 class MainWindow_Form : public MainWindowClass {
@@ -53,9 +54,14 @@ public:
     // connecting; empty when none.
     const QString &Flashed_Port() const { return flashed_port; }
 
+    // The connection to the board: port, worker, handshake and writes.
+    Board_Session &Session() { return *session; }
     // The response worker, which decodes the board's answers on its thread.
-    gui_worker *Worker() const { return gui_w.get(); }
+    gui_worker *Worker() const { return &session->Worker(); }
 
+    // Opens the port through the session; false (and the failure in the
+    // log) when it cannot be opened.
+    bool Open_Port(const QString &port);
     void Start_Read_Data();
     void Send_Version_Cmd(int version_cmd);
     void Logbox_Append(const QString &message, const QColor &colour);
@@ -75,11 +81,11 @@ private:
     void Show_Port_Window();
     void Show_Hex_Window();
     void Stop_Read_Data();
-    void Next_Version_Cmd(int version_cmd, int connection);
-    void Display_Version(int major, int feature, int minor, int connection);
+    void Display_Version(int major, int feature, int minor);
+    void Version_Failed(const QString &reason);
     void Disconnect_Device();
-    void Auto_Disconnect(int connection);
-    bool Is_Current_Connection(int connection) const;
+    void Auto_Disconnect();
+    void Show_Disconnected();
     void Close_Event(QCloseEvent *event);
 
     QString Compute_VOUT(int ppc_in);
@@ -96,6 +102,10 @@ private:
     double Shown_VOUT() const;
 
     void Send_PPC();
+    void PPC_Answered(const Board_Session::Write_Outcome &outcome);
+    // Shows code as the chip's (boxes, labels, chart) without writing it.
+    void Show_Chip_Code(int code);
+    void Show_Record(const Response_Record &record);
     void Send_Sweep();
     void Stop_Sweep();
     void Sweep_Finished();
@@ -110,8 +120,8 @@ private:
     void Display_Uploader_Progress(const QString &stage, int percent);
     void Show_Uploader_Running(bool running);
     void Uploader_Finished(Flash_Job::Outcome outcome);
-    void Display_UART_Read(int connection);
-    void Error_Answer(int error_byte, int connection);
+    void Sweep_Code_Done(const Sweep_Run::Result &result);
+    void Unexpected_Answer(const QString &text);
 
     void Set_Logbox_Buttons_Visible(bool visible);
     void Hold_Logbox_Painting();
@@ -133,11 +143,12 @@ private:
     // Writes the sweep's codes, paces them by the answers and keeps the results.
     std::unique_ptr<Sweep_Run> sweep_run;
 
-    QThread gui_thread;
-    std::unique_ptr<gui_worker> gui_w;
-    // Counts the worker's runs: results that the worker signalled before it
-    // was last stopped carry an older number and are ignored.
-    int current_connection = 0;
+    std::unique_ptr<Board_Session> session;
+    // The code the chip last acknowledged (or had when the window connected);
+    // a write that fails puts the readout back to it.
+    int chip_code = 0;
+    // The code in force when a sweep started, written back when it ends.
+    int code_before_sweep = 0;
     // The input that had the keyboard focus when the inputs were disabled, and
     // where the disabling moved the focus; the input gets it back when the
     // inputs come back, unless the focus has gone elsewhere meanwhile.

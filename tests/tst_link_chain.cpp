@@ -109,7 +109,6 @@ private:
 };
 
 void tst_link_chain::initTestCase() {
-    UART_Class::set_settle_time_for_tests(50);
 }
 
 void tst_link_chain::init() {

@@ -38,7 +38,6 @@ QVariantList all_of(const Serial_Settings &s) {
         s.buffer_size};
 }
 
-const char *settle_test = "openWaitsTheSettleTime";
 } // namespace
 
 class tst_link_uart : public QObject {
@@ -46,9 +45,6 @@ class tst_link_uart : public QObject {
 private slots:
     void init();
     void cleanup();
-
-    // First, while the settle time is still the program's own.
-    void openWaitsTheSettleTime();
 
     void constructorAppliesChannelSettings();
     void teardownPutsBackSerialSettings();
@@ -77,9 +73,6 @@ private:
 };
 
 void tst_link_uart::init() {
-    if (QLatin1String(QTest::currentTestFunction()) != QLatin1String(settle_test)) {
-        UART_Class::set_settle_time_for_tests(50);
-    }
     board = std::make_unique<FakeBoard>();
     QVERIFY(board->isValid());
     uart = std::make_unique<UART_Class>();
@@ -113,15 +106,6 @@ void tst_link_uart::constructorAppliesChannelSettings() {
     QCOMPARE(Serial_Port_Object::instance().settings().buffer_size, 4096);
     QCOMPARE(UART_Class::UART_Queue()._get_queues_maxsize(), 30);
     QCOMPARE(get(*uart, "OPEN"), QVariant(true)); // before any open
-}
-
-void tst_link_uart::openWaitsTheSettleTime() {
-    // The board restarts when its port opens; nothing may reach it meanwhile.
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(open_uart());
-    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(uart->UART_Close());
 }
 
 void tst_link_uart::teardownPutsBackSerialSettings() {

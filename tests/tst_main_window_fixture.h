@@ -15,7 +15,7 @@
 #include "APP/GUI_Lib/TextEdit_Class.h"
 #include "APP/MainWindow_Designer.h"
 #include "APP/PortWindow_Form.h"
-#include "PHY/Peripheral/UART_Class.h"
+#include "Evaluation/Board_Session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +32,7 @@ inline const QString CONNECT_ERROR =
 
 // The board restarts on open in real life; a fake one needs no time.
 inline void No_Settle_Time() {
-    UART_Class::set_settle_time_for_tests(0);
+    Board_Session::Set_Default_Settle_Ms(0);
 }
 
 // Makes the boards' pseudo-terminals appear in the port list.

@@ -1,6 +1,5 @@
 #include "APP/PortWindow_Form.h"
 
-#include "Evaluation/Connect_Error.h"
 #include "APP/GUI_Header.h"
 #include "APP/GUI_Lib/Button_Class.h"
 #include "APP/GUI_Lib/ComboBox_Class.h"
@@ -93,27 +92,14 @@ void PortWindow_Form::Connect_Device() {
     ui_port->connect_button->_set_enabled(false);
     app_->processEvents();
     const QString port = ui_port->port_combobox->currentText();
-    Port_Open_Error error;
-    bool opened = false;
-    if (!port.isEmpty()) {
-        mw_form_->adp_uart->APP_Update_Serial_Settings(QVariantList{port});
-        opened = mw_form_->adp_uart->APP_Open();
-        if (!opened) {
-            error = mw_form_->adp_uart
-                        ->APP_Get_Serial_Settings(
-                            IO_Frame{QStringLiteral("GET"), QStringLiteral("OPEN ERROR")})
-                        .value<Port_Open_Error>();
-        }
-    }
-    if (opened) {
+    // The main window's session opens the port and explains a failure in
+    // the log; the board then gets its settle time without the window
+    // waiting, and the handshake follows.
+    if (mw_form_->Open_Port(port)) {
         Remember_Port(port);
         mw_form_->Start_Read_Data();
         mw_form_->auto_disconnect_flg = false;
         mw_form_->Send_Version_Cmd(UI_Header::MAJOR);
-    } else {
-        mw_form_->Logbox_Append(
-            QStringLiteral("-- Error Connecting to Device. Please Check Port --"), Qt::red);
-        mw_form_->Logbox_Append(Connect_Error::Explain(port, error), Qt::red);
     }
     ui_port->connect_button->_set_enabled(true);
     close();

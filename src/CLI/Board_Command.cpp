@@ -8,6 +8,7 @@ void Board_Command::Add_Options(QCommandLineParser &parser) {
     parser.addOption(port_option);
     parser.addOption(baud_option);
     parser.addOption(timeout_option);
+    parser.addOption(settle_option);
     Add_Own_Options(parser);
 }
 
@@ -19,13 +20,14 @@ int Board_Command::Run(const QCommandLineParser &parser) {
     }
     const std::optional<int> baud = Int_Value(parser, baud_option, 1, 4000000);
     const std::optional<double> timeout = Number_Value(parser, timeout_option, 0.001, 3600);
-    if (!baud || !timeout || !Check_Options(parser)) {
+    const std::optional<double> settle = Number_Value(parser, settle_option, 0, 60);
+    if (!baud || !timeout || !settle || !Check_Options(parser)) {
         return USAGE;
     }
     timeout_ms_ = int(std::lround(*timeout * 1000));
     timeout_text_ = QString::number(*timeout);
 
-    Cli_Board board;
+    Cli_Board board(int(std::lround(*settle * 1000)), timeout_ms_);
     if (!board.Open(port, *baud)) {
         return PORT_ERROR;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-// A subcommand that talks to the board: takes --port, --baud and --timeout,
-// opens the board and hands it to the command's own part.
+// A subcommand that talks to the board: takes --port, --baud, --timeout and
+// --settle, opens the board and hands it to the command's own part once the
+// line is settled and clear.
 
 #include "CLI/Cli_Command.h"
 
@@ -36,6 +37,11 @@ private:
         QStringLiteral("timeout"),
         QStringLiteral("Seconds to wait for each answer of the board (default 1)."),
         QStringLiteral("SECONDS"), QStringLiteral("1")};
+    QCommandLineOption settle_option{
+        QStringLiteral("settle"),
+        QStringLiteral("Seconds the board is given to restart after the port opens; 0 for a "
+                       "board that does not restart (default 2)."),
+        QStringLiteral("SECONDS"), QStringLiteral("2")};
     QString timeout_text_;
     int timeout_ms_ = 1000;
 };

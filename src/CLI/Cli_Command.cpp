@@ -2,16 +2,23 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 void Cli_Command::Print_Error(const QString &text) {
     std::fprintf(stderr, "kolvane-ppc: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
-void Cli_Command::Print(const QString &text) {
-    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
+bool Cli_Command::Print(const QString &text) {
+    const int written = std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+    return written >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+QString Cli_Command::Output_Failure() {
+    return QStringLiteral("cannot write to standard output: %1")
+        .arg(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void Cli_Command::Print_Note(const QString &text) {
@@ -29,7 +36,8 @@ std::optional<T> Ranged_Value(const QCommandLineParser &parser, const QCommandLi
                               T min, T max, const char *kind, Parse parse) {
     bool ok = false;
     const T value = parse(parser.value(option), &ok);
-    if (!ok || value < min || value > max) {
+    // NaN compares false with everything, so it is refused by name.
+    if (!ok || !(value >= min && value <= max)) {
         Cli_Command::Print_Error(QStringLiteral("%1 must be %2 from %3 to %4, not \"%5\"")
                                      .arg(Option_Name(option), QLatin1String(kind))
                                      .arg(min)

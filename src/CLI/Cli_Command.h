@@ -17,7 +17,10 @@ public:
         BOARD_ERROR = 1, // the board answered with an error, or a flash failed
         USAGE = 2,
         NO_ANSWER = 3,
-        PORT_ERROR = 4, // the port could not be opened (or was lost)
+        PORT_ERROR = 4, // the port could not be opened, was lost or is in use
+        UNEXPECTED_ANSWER = 5, // an answer that no command waited for: results not trusted
+        OUTPUT_ERROR = 6,      // the results could not be written
+        INTERRUPTED = 130,     // SIGINT, SIGTERM or SIGHUP
     };
 
     virtual ~Cli_Command() = default;
@@ -37,12 +40,16 @@ public:
 
     // "kolvane-ppc: " and the text, on standard error.
     static void Print_Error(const QString &text);
-    static void Print(const QString &text);
+    // A line on standard output, flushed; false when it could not be written
+    // (a full disk, a closed or broken pipe).
+    static bool Print(const QString &text);
+    // Why standard output could not be written.
+    static QString Output_Failure();
     // A line on standard error that reports, not fails.
     static void Print_Note(const QString &text);
 
-    // The option's value as a whole number from min to max; prints the
-    // failure and gives none when it is not one.
+    // The option's value as a whole number (or a finite number) from min to
+    // max; prints the failure and gives none when it is not one.
     static std::optional<int> Int_Value(const QCommandLineParser &parser,
                                         const QCommandLineOption &option, int min, int max);
     static std::optional<double> Number_Value(const QCommandLineParser &parser,

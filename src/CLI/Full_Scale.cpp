@@ -25,7 +25,14 @@ std::optional<double> Full_Scale::Value(const QCommandLineParser &parser) {
     if (!fs) {
         return std::nullopt;
     }
-    return As_Shown(*fs);
+    // The window shows three decimals; a finer value would be rounded there.
+    if (As_Shown(*fs) != *fs) {
+        Cli_Command::Print_Error(
+            QStringLiteral("--full-scale takes at most three decimals, not \"%1\"")
+                .arg(parser.value(option)));
+        return std::nullopt;
+    }
+    return *fs;
 }
 
 double Full_Scale::As_Shown(double value) {

@@ -1,9 +1,10 @@
 #include "CLI/Sweep_Command.h"
 
-#include "APP/GUI_Worker.h"
 #include "Evaluation/Sweep_Run.h"
 #include "CLI/Cli_Board.h"
 #include "CLI/Full_Scale.h"
+
+#include <QFile>
 
 QString Sweep_Command::Summary() const {
     return QStringLiteral("write every code from A to B, one per answer; results as CSV");
@@ -29,11 +30,11 @@ bool Sweep_Command::Check_Options(const QCommandLineParser &parser) {
     first_ = *first;
     last_ = *last;
     fs_ = *fs;
-    if (parser.isSet(csv_option)) {
-        csv_file_ = std::make_unique<QFile>(parser.value(csv_option));
-        if (!csv_file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            Print_Error(QStringLiteral("cannot write %1: %2")
-                            .arg(csv_file_->fileName(), csv_file_->errorString()));
+    if (parser.isSet(csv_option) && parser.value(csv_option) != QStringLiteral("-")) {
+        csv_file_ = std::make_unique<Whole_File>(parser.value(csv_option));
+        if (!csv_file_->Open()) {
+            Print_Error(
+                QStringLiteral("cannot write %1: %2").arg(csv_file_->Path(), csv_file_->Error()));
             return false;
         }
     }
@@ -41,35 +42,79 @@ bool Sweep_Command::Check_Options(const QCommandLineParser &parser) {
 }
 
 int Sweep_Command::Run_On(Cli_Board &board) {
-    Sweep_Run sweep(board.link());
+    Sweep_Run sweep(board.session());
     sweep.Set_Range(first_, last_);
     sweep.Set_Time_Limit(Timeout_Ms());
-    QObject::connect(&board.worker(), &gui_worker::logbox_signal, &sweep,
-                     [&] { sweep.Take_Answer(board.Take_Records()); });
-    QObject::connect(&board.worker(), &gui_worker::error_signal, &sweep, &Sweep_Run::Take_Error);
-    QObject::connect(&sweep, &Sweep_Run::finished, &board, [&](Sweep_Run::Outcome outcome) {
-        const int code = outcome == Sweep_Run::Outcome::Done           ? SUCCESS
-                         : outcome == Sweep_Run::Outcome::Error_Answer ? BOARD_ERROR
-                                                                       : NO_ANSWER;
-        board.Finish(code, sweep.Stop_Message());
+
+    // Rows go out as they come: to standard output at once, so that a pipe
+    // or tail -f sees each, or into the file that is committed at the end.
+    QFile standard_output;
+    if (!csv_file_) {
+        standard_output.open(stdout, QIODevice::WriteOnly);
+    }
+    QString write_failure;
+    const auto put = [&](const QString &line) {
+        if (!write_failure.isEmpty()) {
+            return;
+        }
+        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+        if (csv_file_) {
+            if (!csv_file_->Write(bytes)) {
+                write_failure = csv_file_->Error();
+            }
+        } else if (standard_output.write(bytes) != bytes.size() || !standard_output.flush()) {
+            write_failure = standard_output.errorString();
+        }
+    };
+    const QString output_name = csv_file_ ? csv_file_->Path() : QStringLiteral("standard output");
+    const auto fail_output = [&] {
+        return QStringLiteral("cannot write the results to %1: %2").arg(output_name, write_failure);
+    };
+
+    QObject::connect(&sweep, &Sweep_Run::code_done, &board, [&](const Sweep_Run::Result &result) {
+        put(Sweep_Run::CSV_Row(result, fs_));
+        if (!write_failure.isEmpty()) {
+            board.Finish(OUTPUT_ERROR, fail_output());
+        }
     });
-    sweep.Start();
-    const int exit_code = board.Run_Until_Finished();
-    // A lost port ends the wait with the sweep still running.
+    QObject::connect(&sweep, &Sweep_Run::finished, &board, [&](Sweep_Run::Outcome outcome) {
+        switch (outcome) {
+        case Sweep_Run::Outcome::Done:
+            board.Finish(SUCCESS);
+            break;
+        case Sweep_Run::Outcome::Error_Answer:
+            board.Finish(BOARD_ERROR, sweep.Stop_Message());
+            break;
+        case Sweep_Run::Outcome::No_Answer:
+            board.Finish(NO_ANSWER, sweep.Stop_Message());
+            break;
+        case Sweep_Run::Outcome::Unexpected:
+            board.Finish(UNEXPECTED_ANSWER, sweep.Stop_Message());
+            break;
+        case Sweep_Run::Outcome::Port_Lost:
+            board.Finish(PORT_ERROR, sweep.Stop_Message());
+            break;
+        default:
+            break;
+        }
+    });
+    board.interrupted_line = [&] {
+        return QStringLiteral("interrupted after %1 codes").arg(sweep.results().size());
+    };
+    put(Sweep_Run::CSV_Header());
+    int exit_code = board.Run([&] { sweep.Start(); });
+    // An interruption, a lost port or an output failure ends the wait with
+    // the sweep still running: the code in flight gets its (empty) row.
     sweep.Stop();
 
-    // Whatever was collected is kept, also when the sweep stopped early.
-    QFile out;
-    QIODevice *device = csv_file_.get();
-    if (!device) {
-        out.open(stdout, QIODevice::WriteOnly);
-        device = &out;
+    if (csv_file_ && write_failure.isEmpty() && !csv_file_->Commit()) {
+        write_failure = csv_file_->Error();
     }
-    if (!sweep.Write_CSV(*device, fs_)) {
-        // The path was checked before the sweep, so this is a full disk or a
-        // closed pipe: the caller's side, as bad usage is.
-        Print_Error(QStringLiteral("cannot write the results: %1").arg(device->errorString()));
-        return exit_code == SUCCESS ? USAGE : exit_code;
+    if (!write_failure.isEmpty()) {
+        if (exit_code != OUTPUT_ERROR) {
+            Print_Error(fail_output());
+        }
+        return exit_code == SUCCESS ? OUTPUT_ERROR : exit_code;
     }
     if (exit_code == SUCCESS) {
         Print_Note(sweep.Summary());

@@ -2,13 +2,14 @@
 
 #include "CLI/Board_Command.h"
 
-#include <QFile>
+#include "Evaluation/Whole_File.h"
 
 #include <memory>
 
 // Sweeps the PPC codes from --from to --to, one per answer, and writes the
-// results as CSV to a file or standard output; the summary, or why the sweep
-// stopped, goes to standard error.
+// results as CSV: each row to standard output as it is answered, or to a
+// file that is replaced whole, with the rows so far, at every end. The
+// summary, or why the sweep stopped, goes to standard error.
 class Sweep_Command : public Board_Command {
 public:
     QString Name() const override { return QStringLiteral("sweep"); }
@@ -31,11 +32,13 @@ private:
                                  QStringLiteral("B"), QStringLiteral("255")};
     QCommandLineOption csv_option{
         QStringLiteral("csv"),
-        QStringLiteral("Write the results to FILE instead of standard output."),
+        QStringLiteral("Write the results to FILE (replaced whole) instead of standard output; "
+                       "- is standard output."),
         QStringLiteral("FILE")};
     int first_ = 0;
     int last_ = 255;
     double fs_ = 0;
-    // Opened before the port, so that a path that cannot be written costs no sweep.
-    std::unique_ptr<QFile> csv_file_;
+    // Opened before the port, so that a path that cannot be written costs no
+    // sweep; the target itself changes only at the commit.
+    std::unique_ptr<Whole_File> csv_file_;
 };

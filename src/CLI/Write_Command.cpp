@@ -1,10 +1,8 @@
 #include "CLI/Write_Command.h"
 
-#include "APP/GUI_Worker.h"
 #include "Evaluation/PPC_Calculator.h"
 #include "CLI/Cli_Board.h"
 #include "CLI/Full_Scale.h"
-#include "MW/Frame_Protocol_Parser.h"
 
 QString Write_Command::Summary() const {
     return QStringLiteral("write one PPC code and print the chip's answer");
@@ -50,20 +48,37 @@ bool Write_Command::Check_Options(const QCommandLineParser &parser) {
 }
 
 int Write_Command::Run_On(Cli_Board &board) {
-    QObject::connect(&board.worker(), &gui_worker::logbox_signal, &board, [&] {
-        if (const std::optional<Response_Record> record = board.Take_Records()) {
-            Print(Answer_Line(code_, fs_, *record));
-            board.Finish(SUCCESS);
-        }
+    using Result = Board_Session::Result;
+    Board_Session &session = board.session();
+    return board.Run([&] {
+        session.Write_Code(
+            code_, session.Quiet_Ms(), [&](const Board_Session::Write_Outcome &outcome) {
+                switch (outcome.result) {
+                case Result::Answered:
+                    if (Print(Answer_Line(code_, fs_, *outcome.record))) {
+                        board.Finish(SUCCESS);
+                    } else {
+                        board.Finish(OUTPUT_ERROR, Output_Failure());
+                    }
+                    break;
+                case Result::Error_Answer:
+                    board.Finish(BOARD_ERROR,
+                                 QStringLiteral("PPC code %1: the board answered with error 0x%2.")
+                                     .arg(code_)
+                                     .arg(outcome.error, 2, 16, QLatin1Char('0')));
+                    break;
+                case Result::No_Answer:
+                    board.Finish(NO_ANSWER, QStringLiteral("No answer to PPC code %1 within %2 s.")
+                                                .arg(code_)
+                                                .arg(Timeout_Text()));
+                    break;
+                case Result::Port_Lost:
+                    board.Finish(PORT_ERROR, QStringLiteral("the port was lost"));
+                    break;
+                case Result::Unexpected: // said by the session's own signal
+                case Result::Stopped:
+                    break;
+                }
+            });
     });
-    QObject::connect(&board.worker(), &gui_worker::error_signal, &board, [&](int error) {
-        board.Finish(BOARD_ERROR, QStringLiteral("PPC code %1: the board answered with error 0x%2.")
-                                      .arg(code_)
-                                      .arg(error, 2, 16, QLatin1Char('0')));
-    });
-    board.link().APP_IF_Writeline(Frame_Protocol_Parser::CMD_PPC_WRITE, code_);
-    board.Await_Answer(
-        Timeout_Ms(),
-        QStringLiteral("No answer to PPC code %1 within %2 s.").arg(code_).arg(Timeout_Text()));
-    return board.Run_Until_Finished();
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include <csignal>
+
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kolvane-ppc"));
@@ -13,6 +15,11 @@ int main(int argc, char *argv[]) {
     // one line per failure. QT_LOGGING_RULES in the environment still wins.
     QLoggingCategory::setFilterRules(
         QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+#ifdef SIGPIPE
+    // A reader that went away is a failed write with its own status, not a
+    // silent death after a success line.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     Cli_App cli;
     return cli.Run(QCoreApplication::arguments());
 }

@@ -9,7 +9,15 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <chrono>
 #include <cstdint>
+
+// The link's clock: monotonic nanoseconds, the same on every thread.
+inline std::int64_t Link_Now_Ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A received command frame that passed its marker and CRC checks.
 struct Parsed_Frame {
@@ -17,6 +25,10 @@ struct Parsed_Frame {
     std::uint8_t len = 0;
     std::uint8_t data0 = 0;
     std::uint8_t data1 = 0;
+    // When the device module completed the frame (Link_Now_Ns); not part of
+    // the frame's value. An answer completed before a command was written
+    // cannot be that command's answer.
+    std::int64_t received_ns = 0;
     friend bool operator==(const Parsed_Frame &a, const Parsed_Frame &b) {
         return a.cmd == b.cmd && a.len == b.len && a.data0 == b.data0 && a.data1 == b.data1;
     }

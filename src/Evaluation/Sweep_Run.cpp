@@ -1,7 +1,6 @@
 #include "Evaluation/Sweep_Run.h"
 
 #include "Evaluation/PPC_Calculator.h"
-#include "MW/Frame_Protocol_Parser.h"
 
 #include <QIODevice>
 #include <QStringList>
@@ -19,12 +18,9 @@ QString Optional_Field(const std::optional<Response_Record> &record, int Respons
 }
 } // namespace
 
-Sweep_Run::Sweep_Run(APP_Wrapper &link, QObject *parent)
+Sweep_Run::Sweep_Run(Board_Session &session, QObject *parent)
     : QObject(parent)
-    , link_(link) {
-    answer_limit_.setSingleShot(true);
-    connect(&answer_limit_, &QTimer::timeout, this, &Sweep_Run::No_Answer);
-}
+    , session_(session) {}
 
 void Sweep_Run::Set_Range(int first, int last) {
     first_ = std::clamp(first, 0, 255);
@@ -39,33 +35,26 @@ void Sweep_Run::Start() {
     results_.clear();
     results_.reserve(last_ - first_ + 1);
     next_code_ = first_;
+    stopped_at_ = -1;
+    unexpected_.clear();
     elapsed_s_ = 0;
     outcome_ = Outcome::Running;
+    session_.Set_Answer_Timeout_Ms(time_limit_ms_);
+    // The session ends the write in progress as well; the text says why.
+    unexpected_watch_ = connect(&session_, &Board_Session::unexpected_answer, this,
+                                [this](const QString &text) { unexpected_ = text; });
     since_start_.start();
     Write_Next();
 }
 
 void Sweep_Run::Stop() {
     if (Running()) {
+        // The code in flight ends Stopped, with its row.
+        session_.Cancel();
+    }
+    if (Running()) {
         Finish(Outcome::Stopped);
     }
-}
-
-void Sweep_Run::Take_Answer(const std::optional<Response_Record> &record) {
-    if (!Running()) {
-        return;
-    }
-    results_.append(Result{next_code_ - 1, record, 0, since_write_.nsecsElapsed() / 1e6});
-    Write_Next();
-}
-
-void Sweep_Run::Take_Error(int error_byte) {
-    if (!Running()) {
-        return;
-    }
-    results_.append(
-        Result{next_code_ - 1, std::nullopt, error_byte, since_write_.nsecsElapsed() / 1e6});
-    Finish(Outcome::Error_Answer);
 }
 
 void Sweep_Run::Write_Next() {
@@ -73,29 +62,60 @@ void Sweep_Run::Write_Next() {
         Finish(Outcome::Done);
         return;
     }
-    // The limit runs from the write, so a slow answer to one code never
-    // shortens the time the next one gets.
-    answer_limit_.start(time_limit_ms_);
-    since_write_.start();
-    link_.APP_IF_Writeline(Frame_Protocol_Parser::CMD_PPC_WRITE, next_code_);
-    ++next_code_;
+    const int code = next_code_++;
+    // After the last code the sweep listens a little longer: a surplus
+    // answer then shows that answers and codes came apart.
+    const int quiet_ms = code == last_ ? session_.Quiet_Ms() : 0;
+    session_.Write_Code(code, quiet_ms,
+                        [this](const Board_Session::Write_Outcome &outcome) { Take(outcome); });
 }
 
-void Sweep_Run::No_Answer() {
-    if (Running()) {
+void Sweep_Run::Add(const Result &result) {
+    results_.append(result);
+    emit code_done(result);
+}
+
+void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
+    if (!Running()) {
+        return;
+    }
+    using R = Board_Session::Result;
+    Add(Result{outcome.code, outcome.result == R::Answered || outcome.result == R::Unexpected
+                                 ? outcome.record
+                                 : std::nullopt,
+               outcome.error, outcome.round_trip_ms});
+    switch (outcome.result) {
+    case R::Answered:
+        Write_Next();
+        break;
+    case R::Error_Answer:
+        Finish(Outcome::Error_Answer);
+        break;
+    case R::No_Answer:
         Finish(Outcome::No_Answer);
+        break;
+    case R::Unexpected:
+        Finish(Outcome::Unexpected);
+        break;
+    case R::Port_Lost:
+        Finish(Outcome::Port_Lost);
+        break;
+    case R::Stopped:
+        Finish(Outcome::Stopped);
+        break;
     }
 }
 
 void Sweep_Run::Finish(Outcome outcome) {
-    answer_limit_.stop();
+    disconnect(unexpected_watch_);
     elapsed_s_ = since_start_.nsecsElapsed() / 1e9;
+    stopped_at_ = results_.isEmpty() ? first_ : results_.last().code;
     outcome_ = outcome;
     emit finished(outcome);
 }
 
 QString Sweep_Run::Stop_Message() const {
-    const int code = next_code_ - 1;
+    const int code = stopped_at_;
     switch (outcome_) {
     case Outcome::Error_Answer:
         return QStringLiteral("PPC code %1: the board answered with error 0x%2; sweep stopped.")
@@ -105,6 +125,14 @@ QString Sweep_Run::Stop_Message() const {
         return QStringLiteral("No answer to PPC code %1 within %2 s; sweep stopped.")
             .arg(code)
             .arg(QString::number(time_limit_ms_ / 1000.0));
+    case Outcome::Unexpected:
+        return QStringLiteral("PPC code %1: the board sent an answer that no write was waiting "
+                              "for; the results from here on cannot be trusted; sweep stopped.")
+            .arg(code);
+    case Outcome::Port_Lost:
+        return QStringLiteral("PPC code %1: the port was lost; sweep stopped.").arg(code);
+    case Outcome::Stopped:
+        return QStringLiteral("Sweep stopped at PPC code %1.").arg(code);
     default:
         return QString();
     }
@@ -137,20 +165,27 @@ QString Sweep_Run::Summary() const {
         .arg(Milliseconds(median, 2), Milliseconds(slowest, 2));
 }
 
+QString Sweep_Run::CSV_Header() {
+    return QStringLiteral("code,vout1_v,ack,parity,manual_data,address,auto_crc,error,round_trip_ms");
+}
+
+QString Sweep_Run::CSV_Row(const Result &r, double fs) {
+    const QStringList row = {QString::number(r.code),
+                             PPC_Calculator::Compute_VOUT(fs, r.code),
+                             Optional_Field(r.record, &Response_Record::ack),
+                             Optional_Field(r.record, &Response_Record::parity),
+                             Optional_Field(r.record, &Response_Record::manual_data),
+                             Optional_Field(r.record, &Response_Record::address),
+                             Optional_Field(r.record, &Response_Record::auto_crc),
+                             QString::number(r.error),
+                             Milliseconds(r.round_trip_ms, 3)};
+    return row.join(QLatin1Char(','));
+}
+
 QString Sweep_Run::CSV(const QVector<Result> &results, double fs) {
-    QString text = QStringLiteral(
-        "code,vout1_v,ack,parity,manual_data,address,auto_crc,error,round_trip_ms\n");
+    QString text = CSV_Header() + QLatin1Char('\n');
     for (const Result &r : results) {
-        const QStringList row = {QString::number(r.code),
-                                 PPC_Calculator::Compute_VOUT(fs, r.code),
-                                 Optional_Field(r.record, &Response_Record::ack),
-                                 Optional_Field(r.record, &Response_Record::parity),
-                                 Optional_Field(r.record, &Response_Record::manual_data),
-                                 Optional_Field(r.record, &Response_Record::address),
-                                 Optional_Field(r.record, &Response_Record::auto_crc),
-                                 QString::number(r.error),
-                                 Milliseconds(r.round_trip_ms, 3)};
-        text += row.join(QLatin1Char(',')) + QLatin1Char('\n');
+        text += CSV_Row(r, fs) + QLatin1Char('\n');
     }
     return text;
 }

@@ -117,7 +117,9 @@ void Kolvane_Mod::Kolvane_Read_Thread_Function() {
                 std::lock_guard<std::mutex> lock(parser_mutex);
                 frames = reader.FS_Feed(*SYS_MOD_Read_Data);
             }
-            for (const Parsed_Frame &Parsed_Data : frames) {
+            const std::int64_t received_ns = Link_Now_Ns();
+            for (Parsed_Frame &Parsed_Data : frames) {
+                Parsed_Data.received_ns = received_ns;
                 Kolvane_Parsed_Data_Set_Read(Parsed_Data);
             }
             // A frame's start that came in a shorter chunk: its rest goes on

@@ -162,11 +162,17 @@ void FakeBoard::answer(const QByteArray &received) {
     std::uint8_t version[3];
     std::uint8_t error_byte;
     QByteArray stray;
+    Ppc_Script script;
+    int nth = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::copy(std::begin(version_), std::end(version_), version);
         error_byte = error_byte_;
         stray.swap(stray_);
+        script = ppc_script_;
+        if (command.cmd == Frame_Protocol_Parser::CMD_PPC_WRITE) {
+            nth = ppc_writes_++;
+        }
     }
     if (!stray.isEmpty()) {
         send(stray);
@@ -180,14 +186,34 @@ void FakeBoard::answer(const QByteArray &received) {
         break;
     case Frame_Protocol_Parser::CMD_PPC_WRITE: {
         const std::uint8_t code = command.data1;
-        send(frame(Frame_Protocol_Parser::RSP_PPC_STATUS, error_byte, 0x02 | parityOf(code)) +
-             frame(Frame_Protocol_Parser::RSP_PPC_DATA, code,
-                   std::uint8_t(addressOf(code) << 5 | autoCrcOf(code))));
+        if (script) {
+            const QByteArray bytes = script(code, nth);
+            if (!bytes.isEmpty()) {
+                send(bytes);
+            }
+            break;
+        }
+        send(status16(code, error_byte) + data17(code));
         break;
     }
     default:
         break;
     }
+}
+
+void FakeBoard::setPpcScript(Ppc_Script script) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ppc_script_ = std::move(script);
+    ppc_writes_ = 0;
+}
+
+QByteArray FakeBoard::status16(std::uint8_t code, std::uint8_t error) {
+    return frame(Frame_Protocol_Parser::RSP_PPC_STATUS, error, 0x02 | parityOf(code));
+}
+
+QByteArray FakeBoard::data17(std::uint8_t code) {
+    return frame(Frame_Protocol_Parser::RSP_PPC_DATA, code,
+                 std::uint8_t(addressOf(code) << 5 | autoCrcOf(code)));
 }
 
 void FakeBoard::send(const QByteArray &bytes) {

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -55,6 +56,13 @@ public:
     // Bytes sent once, in a write of their own, just before the next auto
     // answer: what a board that resets when its port opens may send.
     void setStrayBeforeNextAnswer(const QByteArray &bytes);
+    // Replaces the answer to the n-th (from 0) PPC write of auto-answer mode:
+    // what the function gives is sent instead (nothing for an empty array).
+    using Ppc_Script = std::function<QByteArray(std::uint8_t code, int nth)>;
+    void setPpcScript(Ppc_Script script);
+    // The two frames that answer a PPC write of code, as auto-answer sends them.
+    static QByteArray status16(std::uint8_t code, std::uint8_t error = 0);
+    static QByteArray data17(std::uint8_t code);
     // The answer rules of auto-answer mode, for tests that check what arrives.
     static std::uint8_t parityOf(std::uint8_t code);
     static std::uint8_t addressOf(std::uint8_t code) { return code & 0x07; }
@@ -84,6 +92,8 @@ private:
     std::uint8_t version_[3] = {1, 2, 3};
     std::uint8_t error_byte_ = 0;
     QByteArray stray_;
+    Ppc_Script ppc_script_;
+    int ppc_writes_ = 0;
 
     std::mutex write_mutex_; // keeps each write whole between the test and the reader thread
 };

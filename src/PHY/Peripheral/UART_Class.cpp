@@ -6,14 +6,10 @@
 #include <QDebug>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
-std::atomic<int> settle_time_ms{2000};
-
 QString to_text(const QVariant &value) {
     if (value.userType() != QMetaType::QString) {
         throw Link_Error("a text is required");
@@ -130,10 +126,6 @@ const QHash<QString, UART_Class::IO_Ctrl_Entry> &UART_Class::UART_IO_CTRL_Dict()
     return dict;
 }
 
-void UART_Class::set_settle_time_for_tests(int ms) {
-    settle_time_ms = ms;
-}
-
 bool UART_Class::UART_Is_Data_Available() {
     return !UART_Queue()._get_queues_status_if_empty();
 }
@@ -157,9 +149,6 @@ bool UART_Class::UART_Open() {
     if (!_open()) {
         return false;
     }
-    // The board restarts when the port opens and hears nothing meanwhile;
-    // this is a fixed delay, not a wait for an event.
-    std::this_thread::sleep_for(std::chrono::milliseconds(settle_time_ms.load()));
     UART_Read_loop_flg = true;
     UART_Is_Open_flg = true;
     expected_rest = chunk_size;

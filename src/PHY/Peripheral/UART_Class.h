@@ -41,9 +41,6 @@ public:
 
     static Queues_Class<QByteArray> &UART_Queue();
     static const QHash<QString, IO_Ctrl_Entry> &UART_IO_CTRL_Dict();
-    // The board restarts when the port opens; open waits this long (2 s)
-    // before reading. Tests shorten it.
-    static void set_settle_time_for_tests(int ms);
 
     bool UART_Is_Data_Available();
     // Blocks until a chunk waits, UART_Wake_Data_Waiter() is called, the
