@@ -3,8 +3,8 @@
 //
 //   bench_idle [seconds]      (default 10)
 //
-// The device link (port thread, device module reader) and the response
-// worker on its own thread are connected to a fake board on a
+// The board session (port thread, device module reader and the response
+// worker on its own thread) is connected to a fake board on a
 // pseudo-terminal; the version handshake and a few PPC writes run first.
 // Then, for the given time, nothing is sent. Each thread's voluntary context
 // switches (a thread that waits and is woken counts one) and CPU time are
@@ -15,10 +15,7 @@
 #include "ProcessInfo.h"
 
 #include "APP/APP_Wrapper.h"
-#include "APP/GUI_Header.h"
-#include "APP/GUI_Worker.h"
-#include "MW/Frame_Protocol_Parser.h"
-#include "PHY/Peripheral/UART_Class.h"
+#include "Evaluation/Board_Session.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -36,9 +33,7 @@
 #include <unistd.h>
 
 namespace {
-using FP = Frame_Protocol_Parser;
-
-const QStringList link_threads{"kolvane-port", "kolvane-module", "kolvane-worker"};
+const QStringList link_threads{"kolvane-port", "kolvane-module", "response-worker"};
 
 double process_cpu_seconds() {
     rusage usage{};
@@ -100,50 +95,35 @@ private:
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    UART_Class::set_settle_time_for_tests(0); // the fake board needs no restart time
-
     FakeBoard board;
     if (!board.isValid()) {
         return 1;
     }
     board.setAutoAnswer(true);
     APP_Wrapper link(DEV_PERIPH_UART);
-    gui_worker worker(link);
-    QThread worker_thread;
-    worker_thread.setObjectName("kolvane-worker");
-    worker.moveToThread(&worker_thread);
-    QObject::connect(&worker_thread, &QThread::started, &worker, &gui_worker::doWork);
-    QObject::connect(&worker, &gui_worker::ver_cmd_signal, &app, [&link](int step) {
-        link.APP_IF_Writeline(
-            step == UI_Header::FEATURE ? FP::CMD_VERSION_FEATURE : FP::CMD_VERSION_MINOR, 0);
-    });
+    Board_Session session(link);
+    session.Set_Settle_Ms(0); // the fake board needs no restart time
+    if (!session.Open(board.portPath())) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(board.portPath()),
+                     qPrintable(session.Open_Failure()));
+        return 1;
+    }
     bool have_version = false;
-    QObject::connect(&worker, &gui_worker::version_signal, &app, [&have_version](int, int, int) {
+    QObject::connect(&session, &Board_Session::version, &app, [&have_version](int, int, int) {
         have_version = true;
         answer_came();
     });
-    int records = 0;
-    QObject::connect(&worker, &gui_worker::logbox_signal, &app, [&] {
-        while (link.APP_Get_Read()) {
-            ++records;
-        }
-        answer_came();
-    });
-
-    link.APP_Update_Serial_Settings({board.portPath()});
-    if (!link.APP_Open()) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(board.portPath()));
-        return 1;
-    }
-    worker.Set_Pause(false);
-    worker_thread.start();
-    link.APP_IF_Writeline(FP::CMD_VERSION_MAJOR, 0);
+    session.Read_Version();
     if (!run_until([&] { return have_version; }, 5000)) {
         std::fprintf(stderr, "no version from the board\n");
         return 1;
     }
+    int records = 0;
     for (int code = 0; code < 8; ++code) {
-        link.APP_IF_Writeline(FP::CMD_PPC_WRITE, code);
+        session.Write_Code(code, 0, [&](const Board_Session::Write_Outcome &outcome) {
+            records += outcome.result == Board_Session::Result::Answered ? 1 : 0;
+            answer_came();
+        });
         if (!run_until([&] { return records > code; }, 5000)) {
             std::fprintf(stderr, "no answer to code %d\n", code);
             return 1;
@@ -188,10 +168,6 @@ int main(int argc, char **argv) {
                 all_seen ? (link_quiet ? "met" : "MISSED") : "MISSED (a link thread is missing)",
                 cpu_percent < 0.1 ? "met" : "MISSED");
 
-    worker.Set_Pause(true);
-    worker_thread.quit();
-    worker_thread.wait();
-    worker.Wait_Until_Stopped();
-    link.APP_Close();
+    session.Close();
     return all_seen && link_quiet && cpu_percent < 0.1 ? 0 : 2;
 }

@@ -277,7 +277,9 @@ void MainWindow_Form::Enable_Inputs(bool en) {
 
 void MainWindow_Form::Disconnect_Device() {
     ui_main->disconnect_button->_set_enabled(false);
+    disconnecting_flg = true;
     sweep_run->Stop();
+    disconnecting_flg = false;
     if (session->Close()) {
         Logbox_Append(QStringLiteral("-- Successfully Disconnected to Device --"), Qt::darkGreen);
         Show_Disconnected();
@@ -521,6 +523,8 @@ void MainWindow_Form::Stop_Sweep() {
 }
 
 void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
+    // From the first answer until the sweep ends the inputs stay off.
+    Enable_Inputs(false);
     if (result.record) {
         Show_Record(*result.record);
         chip_code = result.code;
@@ -544,7 +548,8 @@ void MainWindow_Form::Sweep_Finished() {
     }
     Show_Sweep_Button(true);
     // A lost board leaves everything off; Disconnect follows at once.
-    const bool connected = session->Is_Open() && outcome != Sweep_Run::Outcome::Port_Lost;
+    const bool connected =
+        session->Is_Open() && !disconnecting_flg && outcome != Sweep_Run::Outcome::Port_Lost;
     if (!connected) {
         return;
     }

@@ -140,6 +140,8 @@ private:
     Box_Values handled_boxes;
 
     bool verbose_flg = false;
+    // While set, an ending sweep leaves the chip alone: the port is closing.
+    bool disconnecting_flg = false;
     // Writes the sweep's codes, paces them by the answers and keeps the results.
     std::unique_ptr<Sweep_Run> sweep_run;
 

@@ -247,24 +247,9 @@ void tst_main_window::connect_through_port_window() {
     mw.show();
     PortWindow_Form *window = Port_Window_With(mw, board.portPath());
     QVERIFY(window);
-    // What the board has received by the time the port window closes.
-    QList<QByteArray> at_close;
-    struct Close_Watch : QObject {
-        std::function<void()> on_close;
-        bool eventFilter(QObject *, QEvent *event) override {
-            if (event->type() == QEvent::Close) {
-                on_close();
-            }
-            return false;
-        }
-    } watch;
-    watch.on_close = [&] {
-        board.waitForFrames(1, 2000);
-        at_close = board.receivedFrames();
-    };
-    window->installEventFilter(&watch);
     QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
-    QCOMPARE(at_close, QList<QByteArray>{FakeBoard::frame(80, 0, 0)});
+    // The handshake starts once the board has had its settle time.
+    QTRY_COMPARE(board.receivedFrames(), QList<QByteArray>{FakeBoard::frame(80, 0, 0)});
     QTRY_VERIFY(!window->isVisible());
 
     board.send(FakeBoard::frame(81, 1, 0));
@@ -294,6 +279,8 @@ void tst_main_window::connect_through_port_window() {
     QVERIFY(mw.close());
 }
 
+// A board that does not answer the handshake is let go after the time-out:
+// the port is free again and the next board connects.
 void tst_main_window::silent_board_leaves_window_awaiting_version() {
     FakeBoard board;
     MainWindow_Form mw;
@@ -301,12 +288,20 @@ void tst_main_window::silent_board_leaves_window_awaiting_version() {
     PortWindow_Form *window = Port_Window_With(mw, board.portPath());
     QVERIFY(window);
     QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
-    QVERIFY(board.waitForFrames(1, 2000));
-
+    QTRY_COMPARE(board.receivedFrames().size(), 1);
     Check_Disconnected_Look(*mw.ui_main, true);
-    QCOMPARE(mw.ui_main->logbox_textedit->toPlainText(), QString());
 
-    // Closing disconnects the port that is open although no version came.
+    const QString gave_up = QStringLiteral(
+        "No answer to the firmware version request within 1 s: is this the controller board, "
+        "and is its firmware running?");
+    QTRY_COMPARE_WITH_TIMEOUT(Log_Lines(mw).last().text, gave_up, 3000);
+    QCOMPARE(Log_Lines(mw).last().colour, RED);
+    QCOMPARE(Log_Lines(mw).size(), 1);
+    Check_Disconnected_Look(*mw.ui_main);
+
+    // The same port, now with a board that answers.
+    Connect(mw, board);
+    QCOMPARE(Log_Lines(mw).last().text, CONNECTED);
     mw.close();
     QCOMPARE(Log_Lines(mw).last().text, DISCONNECTED);
 }
@@ -386,6 +381,10 @@ void tst_main_window::verbose_lines() {
     QCOMPARE(mw.ui_main->verbose_button->styleSheet(),
              QString(UI_Header::LOGBOX_BUTTON_SELECTED_STYLE));
 
+    board.setAutoAnswer(false);
+    const int frames = board.receivedFrames().size();
+    Type_Into(mw.ui_main->ppc_in_spinbox, QStringLiteral("37"));
+    QVERIFY(board.waitForFrames(frames + 1, 5000));
     const int before = Log_Lines(mw).size();
     board.send(FakeBoard::frame(16, 0x00, 0x02));
     board.send(FakeBoard::frame(17, 0x25, 0x45));
@@ -404,6 +403,9 @@ void tst_main_window::verbose_lines() {
     QTest::mouseClick(mw.ui_main->verbose_button, Qt::LeftButton);
     QCOMPARE(Log_Lines(mw).last().text, QString("-- Deactivated Verbose Mode --"));
     QCOMPARE(mw.ui_main->verbose_button->styleSheet(), QString(UI_Header::LOGBOX_BUTTON_STYLE));
+    const int written = board.receivedFrames().size();
+    Type_Into(mw.ui_main->ppc_in_spinbox, QStringLiteral("38"));
+    QVERIFY(board.waitForFrames(written + 1, 5000));
     const int quiet = Log_Lines(mw).size();
     board.send(FakeBoard::frame(17, 0x25, 0x45));
     board.send(FakeBoard::frame(16, 0x00, 0x02));
@@ -495,10 +497,11 @@ void tst_main_window::half_typed_value_outlasts_an_answer() {
     input->selectAll();
     QTest::keyClicks(input, first);
     const int frames = board.receivedFrames().size();
-    const int answers = Count_Messages(mw, "Response Received!");
+    const int lines = Log_Lines(mw).size();
     board.send(FakeBoard::frame(17, 0x25, 0x45)); // an answer nobody waited for
     board.send(FakeBoard::frame(16, 0x00, 0x02));
-    QTRY_COMPARE(Count_Messages(mw, "Response Received!"), answers + 1);
+    QTRY_COMPARE(Log_Lines(mw).size(), lines + 2);
+    QVERIFY(Log_Lines(mw).last().text.contains("no write was waiting for"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(input));
     QCOMPARE(ui.ppc_out_value_label->text(), code_before);
     QCOMPARE(ui.vout_out_value_label->text(), vout_before);

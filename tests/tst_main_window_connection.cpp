@@ -56,7 +56,6 @@ private slots:
 private:
     // Released on the worker thread as the worker queues each signal.
     QSemaphore answers;
-    QSemaphore losses;
     std::unique_ptr<FakeBoard> board;
     std::unique_ptr<MainWindow_Form> mw;
 };
@@ -68,16 +67,13 @@ void tst_main_window_connection::initTestCase() {
 // A connected window; from here on the board answers only when told.
 void tst_main_window_connection::init() {
     answers.acquire(answers.available());
-    losses.acquire(losses.available());
     board = std::make_unique<FakeBoard>();
     mw = std::make_unique<MainWindow_Form>();
     mw->show();
     gui_worker *worker = mw->Worker();
+    // Each batch the worker queues for the window: answers or a loss.
     connect(
-        worker, &gui_worker::logbox_signal, worker, [this] { answers.release(); },
-        Qt::DirectConnection);
-    connect(
-        worker, &gui_worker::disconnect_signal, worker, [this] { losses.release(); },
+        worker, &gui_worker::answers_signal, worker, [this] { answers.release(); },
         Qt::DirectConnection);
     Connect(*mw, *board);
     board->setAutoAnswer(false);
@@ -92,6 +88,10 @@ void tst_main_window_connection::answer_queued_before_disconnect() {
     Hover_Log_Text(*mw);
     QTest::mouseClick(mw->ui_main->verbose_button, Qt::LeftButton);
 
+    const int frames_before = board->receivedFrames().size();
+    Type_Into(mw->ui_main->ppc_in_spinbox, QStringLiteral("37"));
+    QVERIFY(board->waitForFrames(frames_before + 1, 5000));
+    answers.acquire(answers.available());
     Answer(*board, 37);
     QVERIFY(answers.tryAcquire(1, 5000));
     // The answer waits in the event queue while the user disconnects.
@@ -107,30 +107,28 @@ void tst_main_window_connection::answer_queued_before_disconnect() {
         return;
     }
     board->setAutoAnswer(false);
+    const int frames_now = board->receivedFrames().size();
+    Type_Into(mw->ui_main->ppc_in_spinbox, QStringLiteral("38"));
+    QVERIFY(board->waitForFrames(frames_now + 1, 5000));
     Answer(*board, 38);
     QTRY_COMPARE(Count_Messages(*mw, RESPONSE), 1);
     QCOMPARE(Count_Messages(*mw, "Manual Data: 38"), 1);
     QCOMPARE(Count_Messages(*mw, "Manual Data: 37"), 0);
 }
 
+// A disconnect during a sweep ends the sweep; the answer the worker had
+// queued for it acts on nothing.
 void tst_main_window_connection::answer_queued_before_disconnect_in_sweep() {
     UI_MainWindow &ui = *mw->ui_main;
     const int frames_before = board->receivedFrames().size();
     bool answer_queued = false;
-    int ticks_after_disconnect = -1;
-    bool still_waiting = false;
-    QString last_line;
+    bool disconnected = false;
     Ticker ticker([&] {
-        if (ticks_after_disconnect < 0 && board->receivedFrames().size() > frames_before) {
+        if (!disconnected && board->receivedFrames().size() > frames_before) {
             Answer(*board, 0); // to code 0
             answer_queued = answers.tryAcquire(1, 5000);
+            disconnected = true;
             ui.disconnect_button->click();
-            ticks_after_disconnect = 0;
-        } else if (ticks_after_disconnect >= 0 && ++ticks_after_disconnect == 10) {
-            // The sweep still waits for an answer to code 0.
-            still_waiting = ui.sweep_stop_button->isVisible();
-            last_line = Last_Line(*mw);
-            ui.sweep_stop_button->click();
         }
     });
     QTimer guard;
@@ -140,15 +138,20 @@ void tst_main_window_connection::answer_queued_before_disconnect_in_sweep() {
     QTest::mouseClick(ui.sweep_button, Qt::LeftButton);
 
     QVERIFY(answer_queued);
-    QVERIFY(still_waiting);
-    QCOMPARE(last_line, DISCONNECTED);
+    QVERIFY(!ui.sweep_stop_button->isVisible());
+    QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    QTest::qWait(20);
+    QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    QCOMPARE(Count_Messages(*mw, QStringLiteral("Sweep stopped at PPC code 0.")), 1);
     QCOMPARE(Count_Messages(*mw, RESPONSE), 0);
+    // Nor is the code from before the sweep written back to a closing port.
     QCOMPARE(board->receivedFrames().size(), frames_before + 1);
+    Check_Disconnected_Look(ui);
 }
 
 void tst_main_window_connection::loss_queued_before_manual_disconnect() {
     board->hangUp();
-    QVERIFY(losses.tryAcquire(1, 5000));
+    QVERIFY(answers.tryAcquire(1, 5000));
     // The user disconnects before the window has heard of the loss.
     mw->ui_main->disconnect_button->click();
     QCOMPARE(Last_Line(*mw), DISCONNECTED);

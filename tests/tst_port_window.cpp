@@ -78,7 +78,7 @@ void tst_port_window::failed_open() {
         PortWindow_Form *first = Port_Window_With(mw, board.portPath());
         QVERIFY(first);
         QTest::mouseClick(first->ui_port->connect_button, Qt::LeftButton);
-        QVERIFY(board.waitForFrames(1, 2000));
+        QTRY_COMPARE(board.receivedFrames().size(), 1);
     }
     PortWindow_Form *window = Open_Port_Window(mw);
     QVERIFY(window);

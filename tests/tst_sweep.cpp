@@ -36,12 +36,15 @@ void Answer(FakeBoard &board, int code, int error = 0, int ack = 1) {
 
 // The sweep runs a loop of its own inside the click that starts it, so the
 // test acts from timer events that loop handles: every few milliseconds this
-// looks at what the board received and hands each new frame to on_frame.
+// looks at what the board received and hands each new frame of the sweep to
+// on_frame. A write after the sweep (the code from before it, written back)
+// is answered as the board would.
 class Board_Watch : public QObject {
 public:
     using Frame_Handler = std::function<void(int index, const QByteArray &frame)>;
-    Board_Watch(FakeBoard &board, Frame_Handler on_frame)
+    Board_Watch(FakeBoard &board, MainWindow_Form &mw, Frame_Handler on_frame)
         : board_(board)
+        , mw_(mw)
         , on_frame_(std::move(on_frame))
         , seen_(board.receivedFrames().size()) {
         connect(&timer_, &QTimer::timeout, this, [this] { Look(); });
@@ -52,14 +55,19 @@ public:
 private:
     void Look() {
         const QList<QByteArray> frames = board_.receivedFrames();
-        for (; seen_ < frames.size(); ++seen_, ++index_) {
-            on_frame_(index_, frames.at(seen_));
+        for (; seen_ < frames.size(); ++seen_) {
+            if (!mw_.ui_main->sweep_stop_button->isVisible()) {
+                Answer(board_, std::uint8_t(frames.at(seen_).at(5)));
+                continue;
+            }
+            on_frame_(index_++, frames.at(seen_));
         }
         if (on_tick) {
             on_tick();
         }
     }
     FakeBoard &board_;
+    MainWindow_Form &mw_;
     Frame_Handler on_frame_;
     int seen_;
     int index_ = 0;
@@ -78,6 +86,7 @@ private slots:
     void stop_while_waiting();
     void sweep_with_answer_outstanding();
     void disconnect_during_sweep();
+    void hang_up_during_sweep();
     void close_during_sweep();
     void results_summary_and_csv();
     void sweep_stops_by_itself_data();
@@ -125,7 +134,9 @@ bool tst_sweep::Sweep() {
     });
     guard.start(60000);
     QTest::mouseClick(mw->ui_main->sweep_button, Qt::LeftButton);
-    return !overran;
+    // The code from before the sweep goes back to the chip.
+    const bool settled = QTest::qWaitFor([this] { return !mw->Session().Busy(); }, 5000);
+    return !overran && settled;
 }
 
 void tst_sweep::Stop() {
@@ -149,7 +160,7 @@ void tst_sweep::full_sweep() {
     QList<QByteArray> writes;
     QList<int> answers_before; // answers shown when each write arrived
     bool inputs_locked = true;
-    Board_Watch watch(*board, [&](int index, const QByteArray &frame) {
+    Board_Watch watch(*board, *mw, [&](int index, const QByteArray &frame) {
         writes << frame;
         answers_before << Responses();
         if (index > 0) {
@@ -173,12 +184,16 @@ void tst_sweep::full_sweep() {
         messages << Message(line);
     }
     QCOMPARE(messages.first(), QString("Sweeping PPC Code..."));
-    QCOMPARE(messages.at(messages.size() - 2), DONE);
-    QVERIFY2(SUMMARY.match(messages.last()).hasMatch(), qPrintable(messages.last()));
+    QCOMPARE(messages.at(messages.size() - 3), DONE);
+    QVERIFY2(SUMMARY.match(messages.at(messages.size() - 2)).hasMatch(),
+             qPrintable(messages.at(messages.size() - 2)));
+    // The chip is left at the code it had before the sweep.
+    QCOMPARE(messages.last(), QString("PPC code 251 restored"));
+    QCOMPARE(board->receivedFrames().last(), PPC_Write(251));
     QCOMPARE(messages.count(RESPONSE), 256);
     QCOMPARE(messages.count("PPC Code Written!"), 0);
     const int per_answer = verbose ? 6 : 1;
-    QCOMPARE(messages.size(), 3 + 256 * per_answer);
+    QCOMPARE(messages.size(), 4 + 256 * per_answer);
     if (verbose) {
         for (int code = 0; code < 256; ++code) {
             const auto c = std::uint8_t(code);
@@ -204,7 +219,7 @@ void tst_sweep::stop_while_waiting() {
     UI_MainWindow &ui = *mw->ui_main;
     QList<QByteArray> writes;
     {
-        Board_Watch watch(*board, [&](int, const QByteArray &frame) {
+        Board_Watch watch(*board, *mw, [&](int, const QByteArray &frame) {
             writes << frame;
             Stop();
         });
@@ -214,10 +229,13 @@ void tst_sweep::stop_while_waiting() {
     QVERIFY(!ui.sweep_stop_button->isVisible());
     QVERIFY(ui.fs_vout_spinbox->isEnabled());
     QCOMPARE(Count_Messages(*mw, DONE), 0);
+    // Where it stopped, and what it had so far.
+    QCOMPARE(Count_Messages(*mw, "Sweep stopped at PPC code 0."), 1);
+    QCOMPARE(Count_Messages(*mw, "PPC code 251 restored"), 1);
 
     // A new sweep starts with code 0 at once; had the stopped one written
     // on, its code 1 would arrive first.
-    Board_Watch watch(*board, [&](int, const QByteArray &frame) {
+    Board_Watch watch(*board, *mw, [&](int, const QByteArray &frame) {
         writes << frame;
         Stop();
     });
@@ -225,49 +243,67 @@ void tst_sweep::stop_while_waiting() {
     QCOMPARE(writes, QList<QByteArray>({PPC_Write(0), PPC_Write(0)}));
 }
 
+// A sweep asked for while a single write still waits for its answer begins
+// once that answer is in: the answer stays the single write's.
 void tst_sweep::sweep_with_answer_outstanding() {
     UI_MainWindow &ui = *mw->ui_main;
     Type_Into(ui.ppc_in_spinbox, "100");
     QTRY_COMPARE(board->receivedFrames().size(), 4);
+    QTimer::singleShot(100, this, [this] { Answer(*board, 100); });
 
     QList<QByteArray> writes;
-    Board_Watch watch(*board, [&](int index, const QByteArray &frame) {
+    int answers_at_first_write = -1;
+    Board_Watch watch(*board, *mw, [&](int index, const QByteArray &frame) {
         writes << frame;
         if (index == 0) {
-            Answer(*board, 100); // the single write's answer, late
+            answers_at_first_write = Responses();
+            Answer(*board, 0);
         } else {
             Stop();
         }
     });
     QVERIFY(Sweep());
     QCOMPARE(writes, QList<QByteArray>({PPC_Write(0), PPC_Write(1)}));
+    QCOMPARE(answers_at_first_write, 1);
 }
 
+// Disconnected means disabled: a disconnect ends the sweep, and nothing can
+// be written to no board.
 void tst_sweep::disconnect_during_sweep() {
     UI_MainWindow &ui = *mw->ui_main;
-    int ticks_after_disconnect = -1;
-    bool still_sweeping = false;
-    Board_Watch watch(*board, [&](int, const QByteArray &) {
+    Board_Watch watch(*board, *mw, [&](int, const QByteArray &) {
         QTest::mouseClick(ui.disconnect_button, Qt::LeftButton);
-        ticks_after_disconnect = 0;
     });
-    watch.on_tick = [&] {
-        if (ticks_after_disconnect >= 0 && ++ticks_after_disconnect == 10) {
-            still_sweeping = ui.sweep_stop_button->isVisible() && !ui.sweep_button->isVisible();
-            Stop();
-        }
-    };
     QVERIFY(Sweep());
-    QVERIFY(still_sweeping);
     QCOMPARE(Count_Messages(*mw, DISCONNECTED), 1);
     QVERIFY(ui.connect_button->isVisible());
-    // Stopped as any sweep is: the inputs come back on.
     QVERIFY(ui.sweep_button->isVisible());
-    QVERIFY(ui.fs_vout_spinbox->isEnabled());
+    QVERIFY(!ui.sweep_stop_button->isVisible());
+    Check_Disconnected_Look(ui);
+    QCOMPARE(board->receivedFrames().size(), 4);
+}
+
+// Unplugged mid-sweep: the inputs stay off, and a red line says why.
+void tst_sweep::hang_up_during_sweep() {
+    UI_MainWindow &ui = *mw->ui_main;
+    Board_Watch watch(*board, *mw, [&](int index, const QByteArray &) {
+        if (index < 5) {
+            Answer(*board, index);
+        } else {
+            board->hangUp();
+        }
+    });
+    QVERIFY(Sweep());
+    QTRY_COMPARE(Count_Messages(*mw, DISCONNECTED), 1);
+    const QList<Log_Line> lines = Log_Lines(*mw);
+    QCOMPARE(lines.last().text,
+             QString("The board was lost (unplugged or stopped answering)."));
+    QCOMPARE(lines.last().colour, QColor(Qt::red));
+    Check_Disconnected_Look(ui);
 }
 
 void tst_sweep::close_during_sweep() {
-    Board_Watch watch(*board, [&](int, const QByteArray &) { mw->close(); });
+    Board_Watch watch(*board, *mw, [&](int, const QByteArray &) { mw->close(); });
     QVERIFY(Sweep());
     QVERIFY(!mw->isVisible());
     QCOMPARE(Count_Messages(*mw, DISCONNECTED), 1);
@@ -290,12 +326,12 @@ QString tst_sweep::Export(const QString &file_name, const QString &filter) {
 void tst_sweep::results_summary_and_csv() {
     UI_MainWindow &ui = *mw->ui_main;
     Type_Into(ui.fs_vout_spinbox, "12");
-    Board_Watch watch(*board, [&](int index, const QByteArray &) {
+    Board_Watch watch(*board, *mw, [&](int index, const QByteArray &) {
         // Odd codes come back without ACK.
         Answer(*board, index, 0, index % 2 ? 0 : 1);
     });
     QVERIFY(Sweep());
-    const QString summary = Message(Log_Texts(*mw).last());
+    const QString summary = Message(Log_Texts(*mw).at(Log_Texts(*mw).size() - 2));
     const QRegularExpressionMatch match = SUMMARY.match(summary);
     QVERIFY2(match.hasMatch(), qPrintable(summary));
     QCOMPARE(match.captured(1).toInt(), 256);
@@ -350,7 +386,7 @@ void tst_sweep::sweep_stops_by_itself() {
     int writes = 0;
     QElapsedTimer since_last_write;
     {
-        Board_Watch watch(*board, [&](int index, const QByteArray &frame) {
+        Board_Watch watch(*board, *mw, [&](int index, const QByteArray &frame) {
             ++writes;
             QCOMPARE(frame, PPC_Write(index));
             since_last_write.start();
@@ -366,8 +402,9 @@ void tst_sweep::sweep_stops_by_itself() {
     QCOMPARE(writes, 18);
 
     const QList<Log_Line> lines = Log_Lines(*mw);
-    QCOMPARE(lines.last().text, line);
-    QCOMPARE(lines.last().colour, QColor(Qt::red));
+    QCOMPARE(lines.at(lines.size() - 2).text, line);
+    QCOMPARE(lines.at(lines.size() - 2).colour, QColor(Qt::red));
+    QCOMPARE(Message(lines.last().text), QString("PPC code 251 restored"));
     int red_lines = 0;
     for (const Log_Line &l : lines) {
         red_lines += l.text == line ? 1 : 0;
@@ -389,12 +426,14 @@ void tst_sweep::sweep_stops_by_itself() {
     QTemporaryDir dir;
     const QStringList rows = Export(dir.filePath("r.csv"), MainWindow_Form::SWEEP_CSV_FILTER)
                                  .split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(rows.size(), 1 + (error ? 18 : 17));
-    QCOMPARE(rows.last().section(',', 0, 0).toInt(), error ? 17 : 16);
+    // The code that got no answer has its row too, with empty answer fields.
+    QCOMPARE(rows.size(), 1 + 18);
+    QCOMPARE(rows.last().section(',', 0, 0).toInt(), 17);
+    QCOMPARE(rows.last().section(',', 2, 6), QString(",,,,"));
     QCOMPARE(rows.last().section(',', 7, 7).toInt(), error);
 
     // A new sweep starts from code 0 at once.
-    Board_Watch again(*board, [&](int index, const QByteArray &frame) {
+    Board_Watch again(*board, *mw, [&](int index, const QByteArray &frame) {
         QCOMPARE(index, 0);
         QCOMPARE(frame, PPC_Write(0));
         Stop();

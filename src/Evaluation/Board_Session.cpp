@@ -78,12 +78,6 @@ QString Board_Session::No_Version_Text(int timeout_ms) {
 }
 
 bool Board_Session::Open(const QString &port, int baud) {
-    if (open_) {
-        open_failure_ = QStringLiteral("a port is open already");
-        return false;
-    }
-    port_ = port;
-    baud_ = baud;
     open_failure_.clear();
     Port_Open_Error error;
     bool opened = false;
@@ -99,10 +93,13 @@ bool Board_Session::Open(const QString &port, int baud) {
                         .value<Port_Open_Error>();
         }
     }
-    if (!opened) {
+    if (!opened || open_) {
+        // The link refuses a second open and says why.
         open_failure_ = Connect_Error::Explain(port, error);
         return false;
     }
+    port_ = port;
+    baud_ = baud;
     open_ = true;
     ready_ = false;
     // Whatever the board sends while it restarts is no answer to anything.
