@@ -478,13 +478,17 @@ void tst_cli::lost_port() {
     Simulator sim({"--hangup-after", "5"});
     const Run_Result sweep = Run({"sweep", "--port", sim.path, "--timeout", "30"});
     QCOMPARE(sweep.exit_code, 4);
-    QCOMPARE(sweep.err_lines, QStringList{"kolvane-ppc: the port was lost"});
+    QCOMPARE(sweep.err_lines,
+             QStringList{"kolvane-ppc: PPC code 4: the port was lost; sweep stopped."});
     QVERIFY2(sweep.ms < 25000, qPrintable(QString::number(sweep.ms)));
     const QStringList rows = sweep.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(rows.size(), 1 + 4);
+    QCOMPARE(rows.size(), 1 + 5);
     for (int code = 0; code < 4; ++code) {
         QVERIFY(rows.at(1 + code).startsWith(Expected_Row(code)));
     }
+    // Code 4 was written and got no answer: its row has no answer fields.
+    QCOMPARE(rows.last().section(',', 0, 0), QString("4"));
+    QCOMPARE(rows.last().section(',', 2, 7), QString(",,,,,0"));
 }
 
 // The real avrdude speaks STK500v1 to the simulator: the command is shown

@@ -930,7 +930,7 @@ void tst_Uploader::open_port_disables_upload_before_the_version() {
     PortWindow_Form *ports = fixture::Port_Window_With(*main_window, board.portPath());
     QVERIFY(ports != nullptr);
     QTest::mouseClick(ports->ui_port->connect_button, Qt::LeftButton);
-    QVERIFY(board.waitForFrames(1, 10000));
+    QTRY_COMPARE_WITH_TIMEOUT(board.receivedFrames().size(), 1, 10000);
 
     QVERIFY(!main_window->ui_main->hex_button->isEnabled());
     QVERIFY(Open_Window() == nullptr);
