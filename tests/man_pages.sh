@@ -8,6 +8,8 @@ set -eu
 tmp="$(mktemp -d /tmp/kolvane-man.XXXXXX)"
 trap 'rm -rf "$tmp"' EXIT
 failures=0
+# A locale every Debian system has, so that man has no locale to warn about.
+export LC_ALL=C.UTF-8
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 
 # The text of one section of a rendered page: from its heading to the next.
