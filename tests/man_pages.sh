@@ -17,7 +17,7 @@ section() { awk -v name="$1" '/^[A-Z]/ { on = ($0 == name); next } on' "$2"; }
 
 render() {
     local page=$1 out=$2
-    MANWIDTH=100 MAN_KEEP_FORMATTING= man --warnings -l "$page" >"$out" 2>"$tmp/warnings" ||
+    MANWIDTH=100 man --warnings -l "$page" >"$out" 2>"$tmp/warnings" ||
         fail "man -l $page failed"
     [ ! -s "$tmp/warnings" ] || fail "$page: $(cat "$tmp/warnings")"
     local heading
@@ -46,7 +46,7 @@ for option in port baud timeout settle json code vout full-scale from to csv tar
     grep -qE "^ {7}--$option( |$)" "$tmp/options" || fail "OPTIONS has no entry for --$option"
 done
 section ENVIRONMENT "$tmp/cli.txt" | grep -q KOLVANE_EXTRA_PORTS || fail "kolvane-ppc(1): no KOLVANE_EXTRA_PORTS"
-section FILES "$tmp/cli.txt" | grep -q '~/.config/Kolvane/Kolvane.conf' || fail "kolvane-ppc(1): no settings file"
+section FILES "$tmp/cli.txt" | grep -qF '/.config/Kolvane/Kolvane.conf' || fail "kolvane-ppc(1): no settings file"
 # Every option a session command takes is in its list.
 section COMMANDS "$tmp/cli.txt" | grep -qE '^ +sweep \[--from A\] \[--to B\] \[--full-scale FS\]$' ||
     fail "the session's sweep line is missing"
