@@ -9,6 +9,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick fonts-liberation
   avrdude python3
   dpkg-dev file
+  man-db groff-base bash-completion
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: named kolvane-ppc-control_<version>_<arch>.deb, its
 # dependencies name the package of every Qt library the programs link,
-# avrdude is recommended, and it holds exactly what the install step installs.
+# avrdude is recommended, it holds exactly what the install step installs, and
+# the manual pages and bash completions are among that.
 set -euo pipefail
 : "${KOLVANE_BUILD_DIR:?}" "${KOLVANE_VERSION:?}"
 tmp="$(mktemp -d /tmp/kolvane-deb.XXXXXX)"
@@ -35,6 +36,18 @@ while read -r program; do
     done
 done < <(find "$tmp/stage/usr/bin" -type f)
 [ "$checked" -ge 5 ] || fail "only $checked Qt libraries found linked"
+
+# The manual pages and completions, where man and bash-completion look, and
+# each page renders from the package.
+for program in kolvane-ppc kolvane-ppc-control; do
+    for file in "./usr/share/man/man1/$program.1" "./usr/share/bash-completion/completions/$program"; do
+        grep -qxF "$file" "$tmp/packed" || fail "the package lacks $file"
+    done
+done
+mkdir "$tmp/unpacked"
+dpkg-deb -x "$deb" "$tmp/unpacked"
+MANWIDTH=80 man -M "$tmp/unpacked/usr/share/man" kolvane-ppc >"$tmp/man.txt" 2>&1 || true
+grep -qx 'EXIT STATUS' "$tmp/man.txt" || fail "man kolvane-ppc does not render from the package: $(head -3 "$tmp/man.txt")"
 
 recommends="$(dpkg-deb -f "$deb" Recommends)"
 grep -qE '(^|, )avrdude( |,|$)' <<<"$recommends" || fail "avrdude not recommended: $recommends"
