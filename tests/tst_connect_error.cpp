@@ -4,6 +4,7 @@
 // is chosen first when it is present.
 
 #include "Temporary_Home.h"
+#include "Terminal_Lock.h"
 #include "tst_main_window_fixture.h"
 
 #include "Evaluation/Connect_Error.h"
@@ -296,38 +297,23 @@ void tst_connect_error::port_held_by_another_program() {
 void tst_connect_error::port_locked_by_a_terminal_program() {
     FakeBoard board;
     const QString port = board.portPath();
-    const QString lock_file =
-        "/var/lock/LCK.." + port.mid(QStringLiteral("/dev/").size()).replace('/', '_');
-    if (!QFileInfo(QStringLiteral("/var/lock")).isWritable()) {
+    Terminal_Lock lock(port);
+    if (!lock.Held()) {
         QSKIP("/var/lock is not writable here");
     }
-    QProcess sleeper;
-    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-    QVERIFY(sleeper.waitForStarted());
-    const qint64 pid = sleeper.processId();
-    QFile lock(lock_file);
-    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::NewOnly));
-    lock.write(QByteArray::number(pid).rightJustified(10, ' ') + '\n');
-    lock.close();
-
     const Port_Open_Error refused{QSerialPort::PermissionError, QStringLiteral("refused")};
     const std::optional<Connect_Error::Holder> holder = Connect_Error::Lock_Holder(port);
-    const QString window = Connect_Error::Explain(port, refused);
-    const QString command_line =
-        Connect_Error::Explain(port, refused, Connect_Error::Reader::Command_Line);
-    sleeper.kill();
-    sleeper.waitForFinished();
-    const std::optional<Connect_Error::Holder> after_it_ended = Connect_Error::Lock_Holder(port);
-    QFile::remove(lock_file);
-
     QVERIFY(holder);
-    QCOMPARE(holder->pid, pid);
+    QCOMPARE(holder->pid, lock.Pid());
     QCOMPARE(holder->program, QStringLiteral("sleep"));
-    const QString named = QStringLiteral("sleep (PID %1)").arg(pid);
-    QCOMPARE(window, In_Use_Line(port, named));
+    const QString named = QStringLiteral("sleep (PID %1)").arg(lock.Pid());
+    QCOMPARE(Connect_Error::Explain(port, refused), In_Use_Line(port, named));
     // No advice to connect again where the command is simply run again.
-    QCOMPARE(command_line, named + " is using " + port + ": close it first");
-    QVERIFY(!after_it_ended);
+    QCOMPARE(Connect_Error::Explain(port, refused, Connect_Error::Reader::Command_Line),
+             named + " is using " + port + ": close it first");
+
+    lock.End_Holder();
+    QVERIFY(!Connect_Error::Lock_Holder(port));
 }
 
 void tst_connect_error::port_the_user_may_not_open_data() {

@@ -4,6 +4,7 @@
 
 #include "FakeBoard.h"
 #include "Hex_Records.h"
+#include "Terminal_Lock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -100,8 +103,7 @@ void tst_flash_lock::held_port_runs_nothing() {
 
     QString holder; // as the line names it
     QSerialPort qt_port(port);
-    QProcess sleeper;
-    QString lock_file;
+    std::optional<Terminal_Lock> lock;
     int exclusive = -1;
     if (how == QLatin1String("qt")) {
         QVERIFY(qt_port.open(QIODevice::ReadWrite));
@@ -109,17 +111,11 @@ void tst_flash_lock::held_port_runs_nothing() {
                      .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))
                      .arg(QCoreApplication::applicationPid());
     } else if (how == QLatin1String("lock file")) {
-        if (!QFileInfo(QStringLiteral("/var/lock")).isWritable()) {
+        lock.emplace(port);
+        if (!lock->Held()) {
             QSKIP("/var/lock is not writable here");
         }
-        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        QVERIFY(sleeper.waitForStarted());
-        lock_file = "/var/lock/LCK.." + port.mid(QStringLiteral("/dev/").size()).replace('/', '_');
-        QFile lock(lock_file);
-        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::NewOnly));
-        lock.write(QByteArray::number(sleeper.processId()).rightJustified(10, ' ') + '\n');
-        lock.close();
-        holder = QStringLiteral("sleep (PID %1)").arg(sleeper.processId());
+        holder = QStringLiteral("sleep (PID %1)").arg(lock->Pid());
     } else {
         exclusive = ::open(QFile::encodeName(port).constData(), O_RDWR | O_NOCTTY);
         QVERIFY(exclusive >= 0);
@@ -133,11 +129,6 @@ void tst_flash_lock::held_port_runs_nothing() {
     }
 
     const Flash_Run run = Flash(port);
-    if (!lock_file.isEmpty()) {
-        QFile::remove(lock_file);
-        sleeper.kill();
-        sleeper.waitForFinished();
-    }
     if (exclusive >= 0) {
         ::close(exclusive);
     }
