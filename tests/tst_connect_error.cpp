@@ -4,11 +4,14 @@
 // is chosen first when it is present.
 
 #include "Temporary_Home.h"
+#include "Terminal_Lock.h"
 #include "tst_main_window_fixture.h"
 
 #include "Evaluation/Connect_Error.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSettings>
 #include <QStandardPaths>
@@ -16,6 +19,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -27,14 +31,71 @@ namespace {
 const char USER_PORT_ENV[] = "KOLVANE_USER_PORT";
 const char USER_CAUSE_ENV[] = "KOLVANE_USER_CAUSE";
 
+// The advice to join the group is only right where the group is dialout;
+// elsewhere the line names the device's owner and group.
 QString Denied_Line(const QString &path) {
-    return "you may not open " + path +
-           ": run sudo adduser $USER dialout, then log out and in again";
+    const QFileInfo device(path);
+    if (device.group() == QLatin1String("dialout")) {
+        return "you may not open " + path +
+               ": run sudo adduser $USER dialout, then log out and in again";
+    }
+    return QStringLiteral("you may not open %1 (owner %2, group %3): ask its owner or an "
+                          "administrator for read and write access")
+        .arg(path, device.owner(), device.group());
 }
 
-QString In_Use_Line(const QString &path) {
+// holder: "program (PID n)" when a lock file names it, empty when nothing does.
+QString In_Use_Line(const QString &path, const QString &holder = QString()) {
+    if (!holder.isEmpty()) {
+        return holder + " is using " + path + ": close it and connect again";
+    }
     return "another program is using " + path +
            " (a serial monitor, a terminal, the flashing program): close it and connect again";
+}
+
+// What the copy of this program must reach as another user: the program
+// itself, and under a sanitizer every file its options name (suppressions).
+// Gives the first that user cannot reach, with why it is needed.
+QString Out_Of_Reach(const QStringList &as_user) {
+    QList<QPair<QString, QString>> needed{
+        {QCoreApplication::applicationFilePath(), QStringLiteral("x")}};
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    const bool sanitized = true;
+#elif defined(__has_feature)
+    const bool sanitized = __has_feature(thread_sanitizer) || __has_feature(address_sanitizer);
+#else
+    const bool sanitized = false;
+#endif
+    if (sanitized) {
+        for (const char *variable :
+             {"TSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            // Options are split by blanks, commas and colons; values may be quoted.
+            const QStringList options = qEnvironmentVariable(variable).split(
+                QRegularExpression(QStringLiteral("[\\s,:]+")), Qt::SkipEmptyParts);
+            for (const QString &option : options) {
+                const int equals = option.indexOf(QLatin1Char('='));
+                const QString key = option.left(equals);
+                if (equals > 0 &&
+                    (key == QLatin1String("suppressions") || key == QLatin1String("include"))) {
+                    QString file = option.mid(equals + 1);
+                    file.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+                    needed.append({QFileInfo(file).absoluteFilePath(), QStringLiteral("r")});
+                }
+            }
+        }
+    }
+    for (const auto &[path, access] : needed) {
+        QProcess probe;
+        probe.start(QStringLiteral("setpriv"),
+                    as_user + QStringList{QStringLiteral("test"), "-" + access, path});
+        if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0) {
+            return access == QLatin1String("x") ? path + " (this test program) cannot be run"
+                                                : path + " (named in the sanitizer's options) "
+                                                         "cannot be read";
+        }
+    }
+    return QString();
 }
 
 // The two lines of a failed connect, in red, at the end of the log.
@@ -72,6 +133,7 @@ public:
         }
     }
     // true once the holder says it holds the port.
+    qint64 pid() const { return process_.processId(); }
     bool holds() {
         while (process_.waitForReadyRead(10000)) {
             if (process_.readAll().contains("held")) {
@@ -121,6 +183,8 @@ private slots:
     void port_that_does_not_exist();
     void port_held_by_another_program_data();
     void port_held_by_another_program();
+    void port_locked_by_a_terminal_program();
+    void port_the_user_may_not_open_data();
     void port_the_user_may_not_open();
     void connect_as_user();
     void driver_text_for_anything_else();
@@ -136,6 +200,11 @@ void tst_connect_error::Connect_As_Nobody(const QString &path, const QString &ca
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
         QSKIP("running as root and setpriv (util-linux) is missing to run as another user");
     }
+    const QStringList as_nobody{"--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    const QString unreachable = Out_Of_Reach(as_nobody);
+    if (!unreachable.isEmpty()) {
+        QSKIP(qPrintable("user nobody is needed to check this, but for nobody " + unreachable));
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(USER_PORT_ENV, path);
     env.insert(USER_CAUSE_ENV, cause);
@@ -143,8 +212,8 @@ void tst_connect_error::Connect_As_Nobody(const QString &path, const QString &ca
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("setpriv"),
-                {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                 QCoreApplication::applicationFilePath(), "connect_as_user"});
+                as_nobody +
+                    QStringList{QCoreApplication::applicationFilePath(), "connect_as_user"});
     QVERIFY(child.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     if (output.contains("failed to execute")) {
@@ -181,7 +250,9 @@ void tst_connect_error::port_that_does_not_exist() {
     const QString path = folder.filePath(QStringLiteral("ttyUSB0"));
     MainWindow_Form mw;
     QVERIFY(Connect_To(mw, path));
-    Check_Failure_Lines(mw, path + " is no longer there: is the board plugged in?");
+    // The path once, and no word of a board that was there before: it may be a typo.
+    Check_Failure_Lines(mw, path + ": No such file or directory: check the name, and that the "
+                                   "board is plugged in");
 }
 
 void tst_connect_error::port_held_by_another_program_data() {
@@ -206,17 +277,73 @@ void tst_connect_error::port_held_by_another_program() {
             return;
         }
     }
+    // A Qt program leaves a lock file that names it; an exclusive open names nobody.
+    const QString holder_name =
+        how == QLatin1String("qt")
+            ? QStringLiteral("%1 (PID %2)")
+                  .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))
+                  .arg(holder.pid())
+            : QString();
     MainWindow_Form mw;
     QVERIFY(Connect_To(mw, board.portPath()));
-    Check_Failure_Lines(mw, In_Use_Line(board.portPath()));
+    Check_Failure_Lines(mw, In_Use_Line(board.portPath(), holder_name));
     QCOMPARE(mw.ui_main->version_label->text(), QString("No Device Connected"));
 }
 
-void tst_connect_error::port_the_user_may_not_open() {
+// Terminal programs lock a port with a file that holds their PID as text.
+// Qt takes such a file for stale, so the line that names the holder is
+// checked here on the explanation itself; a lock whose process has ended
+// names nobody.
+void tst_connect_error::port_locked_by_a_terminal_program() {
     FakeBoard board;
+    const QString port = board.portPath();
+    Terminal_Lock lock(port);
+    if (!lock.Held()) {
+        QSKIP("/var/lock is not writable here");
+    }
+    const Port_Open_Error refused{QSerialPort::PermissionError, QStringLiteral("refused")};
+    const std::optional<Connect_Error::Holder> holder = Connect_Error::Lock_Holder(port);
+    QVERIFY(holder);
+    QCOMPARE(holder->pid, lock.Pid());
+    QCOMPARE(holder->program, QStringLiteral("sleep"));
+    const QString named = QStringLiteral("sleep (PID %1)").arg(lock.Pid());
+    QCOMPARE(Connect_Error::Explain(port, refused), In_Use_Line(port, named));
+    // No advice to connect again where the command is simply run again.
+    QCOMPARE(Connect_Error::Explain(port, refused, Connect_Error::Reader::Command_Line),
+             named + " is using " + port + ": close it first");
+
+    lock.End_Holder();
+    QVERIFY(!Connect_Error::Lock_Holder(port));
+}
+
+void tst_connect_error::port_the_user_may_not_open_data() {
+    QTest::addColumn<int>("rights");    // QFileDevice::Permissions
+    QTest::addColumn<QString>("group"); // empty: the terminal's own
+    const int read = QFileDevice::ReadOwner | QFileDevice::ReadOther;
+    const int write = QFileDevice::WriteOwner | QFileDevice::WriteOther;
+    QTest::newRow("no rights") << 0 << QString();
+    QTest::newRow("readable, not writable") << read << QString();
+    QTest::newRow("writable, not readable") << write << QString();
+    QTest::newRow("no rights, group dialout") << 0 << "dialout";
+}
+
+void tst_connect_error::port_the_user_may_not_open() {
+    QFETCH(int, rights);
+    QFETCH(QString, group);
+    FakeBoard board;
+    if (!group.isEmpty()) {
+        const ::group *entry = ::getgrnam(group.toLocal8Bit().constData());
+        if (!entry) {
+            QSKIP(qPrintable("this system has no group " + group));
+        }
+        if (::chown(board.portPath().toLocal8Bit().constData(), uid_t(-1), entry->gr_gid) != 0) {
+            QSKIP(qPrintable("the terminal cannot be given to group " + group + " here"));
+        }
+    }
+    // The rights are the owner's and everyone else's: the owner is this user,
+    // or root with the check run as nobody.
+    QVERIFY(QFile::setPermissions(board.portPath(), QFileDevice::Permissions(rights)));
     if (::geteuid() != 0) {
-        // The owner of a terminal may take every right from it, and then is refused.
-        QVERIFY(QFile::setPermissions(board.portPath(), QFileDevice::Permissions()));
         MainWindow_Form mw;
         QVERIFY(Connect_To(mw, board.portPath()));
         Check_Failure_Lines(mw, Denied_Line(board.portPath()));

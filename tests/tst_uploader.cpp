@@ -773,7 +773,10 @@ void tst_Uploader::every_ending_gets_a_verdict_data() {
                                  << QStringLiteral("Firmware upload finished (")
                                  << QColor(Qt::darkGreen);
     QTest::newRow("exit code 2") << QString() << QByteArray("2")
-                                 << QStringLiteral("Firmware upload failed: %1 exited with code 2.")
+                                 << QStringLiteral("Firmware upload failed: %1 exited with code 2."
+                                                   " No progress was shown: check that this is "
+                                                   "the board's port and that the board is in "
+                                                   "its bootloader.")
                                  << QColor(Qt::red);
     QTest::newRow("program gone") << QStringLiteral("gone/wfsfp") << QByteArray("0")
                                   << QStringLiteral("Firmware upload failed: %1 could not be "
@@ -915,7 +918,9 @@ void tst_Uploader::stalled_program_is_stopped_with_a_red_line() {
     Load_With_Stand_In(Make_File(QStringLiteral("held.hex")));
     QTRY_VERIFY_WITH_TIMEOUT(!main_window->flash_job->Running(), 30000);
     const fixture::Log_Line last = fixture::Log_Lines(*main_window).constLast();
-    QCOMPARE(last.text, QStringLiteral("Firmware upload stopped: %1 printed nothing for 1 s.")
+    QCOMPARE(last.text, QStringLiteral("Firmware upload stopped: %1 printed nothing for 1 s. No "
+                                       "progress was shown: check that this is the board's port "
+                                       "and that the board is in its bootloader.")
                             .arg(Tool(Flash_Tools::MERROW_NAME)));
     QCOMPARE(last.colour, QColor(Qt::red));
     QVERIFY(main_window->ui_main->hex_button->isEnabled());

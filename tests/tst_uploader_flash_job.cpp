@@ -79,6 +79,10 @@ private slots:
     void stop_ends_the_program();
     void time_limits_stop_the_program_data();
     void time_limits_stop_the_program();
+    void limit_texts_data();
+    void limit_texts();
+    void verdict_says_where_it_stopped_data();
+    void verdict_says_where_it_stopped();
     void busy_job_starts_nothing();
     void destroying_a_running_job_ends_its_program();
 
@@ -142,8 +146,10 @@ void tst_Flash_Job::verdict_for_every_ending_data() {
                                  << QStringLiteral("Firmware upload finished (");
     QTest::newRow("exit code 3") << QByteArray("echo failing; exit 3") << true
                                  << int(Flash_Job::Outcome::Exit_Code)
-                                 << QStringLiteral(
-                                        "Firmware upload failed: %1 exited with code 3.");
+                                 << QStringLiteral("Firmware upload failed: %1 exited with code 3."
+                                                   " No progress was shown: check that this is "
+                                                   "the board's port and that the board is in "
+                                                   "its bootloader.");
     QTest::newRow("crash") << QByteArray("kill -SEGV $$") << true
                            << int(Flash_Job::Outcome::Crashed)
                            << QStringLiteral("Firmware upload failed: %1 crashed.");
@@ -359,15 +365,24 @@ void tst_Flash_Job::time_limits_stop_the_program_data() {
     QTest::addColumn<int>("total_ms");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("outcome");
-    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("verdict"); // %1 is the program; a prefix when it ends in '('
+    const QString no_progress = QStringLiteral(" No progress was shown: check that this is the "
+                                               "board's port and that the board is in its "
+                                               "bootloader.");
     QTest::newRow("silent") << 1000 << 600000 << QByteArray("echo started; exec cat")
                             << int(Flash_Job::Outcome::Silent_Too_Long)
                             << QStringLiteral(
-                                   "Firmware upload stopped: %1 printed nothing for 1 s.");
+                                   "Firmware upload stopped: %1 printed nothing for 1 s.") +
+                                   no_progress;
     QTest::newRow("talks on and on")
         << 60000 << 1500 << QByteArray("while :; do echo tick; sleep 0.2; done")
         << int(Flash_Job::Outcome::Ran_Too_Long)
-        << QStringLiteral("Firmware upload stopped: %1 ran longer than 1.5 s.");
+        << QStringLiteral("Firmware upload stopped: %1 ran longer than 1.5 s.") + no_progress;
+    // Each line starts the silence limit again: 2.4 s of talk under a 1 s limit.
+    QTest::newRow("talks often enough")
+        << 1000 << 600000
+        << QByteArray("i=0; while [ $i -lt 8 ]; do echo tick; sleep 0.3; i=$((i+1)); done")
+        << int(Flash_Job::Outcome::Finished) << QStringLiteral("Firmware upload finished (");
 }
 
 void tst_Flash_Job::time_limits_stop_the_program() {
@@ -384,9 +399,97 @@ void tst_Flash_Job::time_limits_stop_the_program() {
     QVERIFY(job.Start(Choices(program)));
     QTRY_COMPARE_WITH_TIMEOUT(said.outcomes.size(), 1, 60000);
     QCOMPARE(int(said.outcomes.first()), outcome);
+    const QString text = said.lines.constLast().text;
+    if (verdict.endsWith(QLatin1Char('('))) {
+        QVERIFY2(text.startsWith(verdict), qPrintable(text));
+    } else {
+        QCOMPARE(text, verdict.arg(program));
+    }
+    QCOMPARE(said.lines.constLast().role, outcome == int(Flash_Job::Outcome::Finished)
+                                              ? Flash_Job::Role::Success
+                                              : Flash_Job::Role::Failure);
+    QVERIFY(!said.Texts(Flash_Job::Role::Output).isEmpty());
+}
+
+void tst_Flash_Job::limit_texts_data() {
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("default silence limit") << Flash_Job::DEFAULT_SILENCE_MS << "30 s";
+    QTest::newRow("default total limit") << Flash_Job::DEFAULT_TOTAL_MS << "5 min";
+    QTest::newRow("whole minutes") << 2 * 60 * 1000 << "2 min";
+    QTest::newRow("a minute and a half") << 90 * 1000 << "90 s";
+    QTest::newRow("part of a second") << 1500 << "1.5 s";
+    QTest::newRow("under a minute") << 59 * 1000 << "59 s";
+}
+
+void tst_Flash_Job::limit_texts() {
+    QFETCH(int, ms);
+    QFETCH(QString, text);
+    QCOMPARE(Flash_Job::Limit_Text(ms), text);
+}
+
+void tst_Flash_Job::verdict_says_where_it_stopped_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("silence_ms");
+    QTest::addColumn<int>("stop_at");     // the test stops the run at this percent; -1: never
+    QTest::addColumn<QString>("verdict"); // %1 is the program
+
+    const auto bar = [](const char *stage, int cells, bool done) {
+        return QByteArray("printf '") + stage + " | " + QByteArray(cells, '#') +
+               (done ? " | 100%% 0.10s\\n'; " : "'; ");
+    };
+    QTest::newRow("failed while writing")
+        << bar("Writing", 18, false) + "exit 1" << 60000 << -1
+        << QStringLiteral("Firmware upload failed: %1 exited with code 1. Writing stopped at "
+                          "36 %.");
+    QTest::newRow("failed while verifying")
+        << bar("Writing", 50, true) + bar("Reading", 25, false) + "exit 1" << 60000 << -1
+        << QStringLiteral("Firmware upload failed: %1 exited with code 1. Reading stopped at "
+                          "50 %.");
+    QTest::newRow("failed after a finished stage")
+        << bar("Writing", 50, true) + "exit 1" << 60000 << -1
+        << QStringLiteral("Firmware upload failed: %1 exited with code 1. Stopped after Writing "
+                          "had finished.");
+    QTest::newRow("stopped by the user while writing")
+        << bar("Writing", 9, false) + "exec cat" << 60000 << 18
+        << QStringLiteral("Firmware upload stopped: %1 was stopped by the user. Writing stopped "
+                          "at 18 %.");
+    QTest::newRow("silent while writing")
+        << bar("Writing", 10, false) + "exec cat" << 1000 << -1
+        << QStringLiteral("Firmware upload stopped: %1 printed nothing for 1 s. Writing stopped "
+                          "at 20 %.");
+    QTest::newRow("bootloader not in sync")
+        << QByteArray("echo 'avrdude: stk500_recv(): programmer is not responding'; "
+                      "echo 'avrdude: stk500_getsync() attempt 1 of 10: not in sync: resp=0x00'; "
+                      "exit 1")
+        << 60000 << -1
+        << QStringLiteral("Firmware upload failed: %1 exited with code 1. The bootloader did not "
+                          "answer: wrong port, or the board is not in its bootloader.");
+}
+
+// No run that ends early leaves the last progress line to look like the end.
+void tst_Flash_Job::verdict_says_where_it_stopped() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, silence_ms);
+    QFETCH(int, stop_at);
+    QFETCH(QString, verdict);
+
+    const QString program = Script(QString::fromLatin1(QTest::currentDataTag()), body);
+    Flash_Job job;
+    job.Set_Time_Limits(silence_ms, Flash_Job::DEFAULT_TOTAL_MS);
+    Recorder said(job);
+    QVERIFY(job.Start(Choices(program)));
+    if (stop_at >= 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !said.progress.isEmpty() && said.progress.constLast().second == stop_at, 20000);
+        job.Stop();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(said.outcomes.size(), 1, 20000);
     QCOMPARE(said.lines.constLast().text, verdict.arg(program));
     QCOMPARE(said.lines.constLast().role, Flash_Job::Role::Failure);
-    QVERIFY(!said.Texts(Flash_Job::Role::Output).isEmpty());
+    // The bar cut short is progress, never a log line of '#'.
+    QVERIFY2(said.Texts(Flash_Job::Role::Output).filter(QLatin1String("#")).isEmpty(),
+             qPrintable(said.Texts(Flash_Job::Role::Output).join(QLatin1Char('\n'))));
 }
 
 void tst_Flash_Job::busy_job_starts_nothing() {

@@ -3,9 +3,16 @@
 #include "Evaluation/Hex_File_Check.h"
 #include "Hex_Records.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using hex_records::End_Record;
 using hex_records::Image;
@@ -18,6 +25,8 @@ private slots:
     void checks_records_data();
     void checks_records();
     void reads_the_file_as_it_is_now();
+    void refuses_what_is_not_a_file_data();
+    void refuses_what_is_not_a_file();
 };
 
 void tst_Hex_File_Check::checks_records_data() {
@@ -63,6 +72,29 @@ void tst_Hex_File_Check::checks_records_data() {
     QTest::newRow("length byte disagrees")
         << QByteArray(":0F000000") + QByteArray(32, '0') + "F1\n" + End_Record() << atmega << 1
         << QStringLiteral("record length 15 does not match its 16 data bytes") << qint64(0);
+    QTest::newRow("start segment address of 2 bytes")
+        << Record(3, 0, QByteArray(2, '\0')) + good << atmega << 1
+        << QStringLiteral("record type 0x03 must carry 4 bytes, not 2") << qint64(0);
+    QTest::newRow("start linear address of 5 bytes")
+        << Record(5, 0, QByteArray(5, '\0')) + good << atmega << 1
+        << QStringLiteral("record type 0x05 must carry 4 bytes, not 5") << qint64(0);
+    QTest::newRow("byte-order mark before the first record")
+        << QByteArray("\xEF\xBB\xBF") + good << atmega << 0 << QString() << qint64(32);
+    QTest::newRow("byte-order mark on a later line")
+        << Record(0, 0, sixteen) + "\xEF\xBB\xBF" + End_Record() << atmega << 2
+        << QStringLiteral("record does not start with ':' but with '\\xEF'") << qint64(0);
+    QByteArray nul = good;
+    nul[5] = '\0';
+    QTest::newRow("NUL byte in a record")
+        << nul << atmega << 1 << QStringLiteral("'\\x00' is not a hexadecimal digit") << qint64(0);
+    QTest::newRow("escape byte before a record")
+        << QByteArray("\x1B") + good << atmega << 1
+        << QStringLiteral("record does not start with ':' but with '\\x1B'") << qint64(0);
+    QByteArray half_character = good;
+    half_character[7] = '\xC3';
+    QTest::newRow("half a UTF-8 character in a record")
+        << half_character << atmega << 1 << QStringLiteral("'\\xC3' is not a hexadecimal digit")
+        << qint64(0);
     QTest::newRow("end record with data")
         << Record(0, 0, sixteen) + Record(1, 0, QByteArray(1, '\0')) << atmega << 2
         << QStringLiteral("must carry 0 bytes") << qint64(0);
@@ -98,6 +130,10 @@ void tst_Hex_File_Check::checks_records() {
     QVERIFY2(result.ok == fault.isEmpty(), qPrintable(result.Describe()));
     QCOMPARE(result.line, line);
     QVERIFY2(result.fault.contains(fault), qPrintable(result.fault));
+    // Shown in a log box and on a terminal: nothing a terminal acts on or a string ends at.
+    for (const QChar c : result.Describe()) {
+        QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7F, qPrintable(result.Describe()));
+    }
     if (result.ok) {
         QCOMPARE(result.image_end, image_end);
     } else if (line > 0) {
@@ -123,6 +159,59 @@ void tst_Hex_File_Check::reads_the_file_as_it_is_now() {
         Hex_File_Check::Check_File(path, Hex_File_Check::ATMEGA328P_APP_FLASH);
     QVERIFY(!gone.ok);
     QVERIFY2(gone.fault.startsWith(QStringLiteral("cannot be read")), qPrintable(gone.fault));
+}
+
+void tst_Hex_File_Check::refuses_what_is_not_a_file_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("fault");
+    const QString device = QStringLiteral("is a pipe, socket or device, not a file");
+    QTest::newRow("named pipe") << "fifo" << device;
+    QTest::newRow("/dev/zero") << "/dev/zero" << device;
+    QTest::newRow("link to /dev/zero") << "link" << device;
+    QTest::newRow("folder") << "folder" << QStringLiteral("is a folder, not a file");
+    QTest::newRow("larger than any image")
+        << "large" << QStringLiteral("is larger than 16777216 bytes");
+}
+
+// Refused without waiting for a writer that never comes or reading a device
+// that never ends.
+void tst_Hex_File_Check::refuses_what_is_not_a_file() {
+    QFETCH(QString, kind);
+    QFETCH(QString, fault);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("fw.hex"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("fw.hex")));
+    } else if (kind == QLatin1String("large")) {
+        // Valid records up front; the rest is a hole in the file.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Image(QByteArray(64, '\x11')));
+        QVERIFY(file.resize(16 * 1024 * 1024 + 1));
+    } else {
+        path = kind;
+    }
+
+    auto check = std::async(std::launch::async, [path] {
+        return Hex_File_Check::Check_File(path, Hex_File_Check::ATMEGA328P_APP_FLASH);
+    });
+    if (check.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Release a reader stuck in the open of the pipe, so that the test can end.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+        check.wait();
+        QFAIL("the check waited on the file");
+    }
+    const Hex_File_Check::Result result = check.get();
+    QVERIFY(!result.ok);
+    QCOMPARE(result.line, 0);
+    QCOMPARE(result.fault, fault);
 }
 
 QTEST_APPLESS_MAIN(tst_Hex_File_Check)

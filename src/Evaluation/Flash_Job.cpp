@@ -18,6 +18,15 @@ const QRegularExpression &Growing_Bar() {
     return bar;
 }
 
+// avrdude's and the serial flash programmer's words for a bootloader that
+// never answered ("stk500_getsync(): not in sync", "programmer is not responding").
+const QRegularExpression &No_Answer() {
+    static const QRegularExpression words(
+        QStringLiteral("not in sync|not responding|no response|getsync"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words;
+}
+
 // A word the shell would split or expand is quoted: in double quotes for
 // Windows' command line, in single quotes for a POSIX shell.
 QString Quoted(const QString &word) {
@@ -137,6 +146,9 @@ bool Flash_Job::Start(const Flash_Choices &choices) {
     pending_.clear();
     bar_stage_.clear();
     bar_percent_ = -1;
+    stage_.clear();
+    percent_ = -1;
+    no_answer_ = false;
     stopping_ = false;
     stop_reason_ = Outcome::Finished;
     running_ = true;
@@ -192,15 +204,21 @@ void Flash_Job::Take_Line(const QByteArray &bytes) {
     const QString line = QString::fromUtf8(bytes);
     const QRegularExpressionMatch bar = Finished_Bar().match(line);
     if (bar.hasMatch()) {
-        const int percent = std::min(100, bar.captured(2).toInt());
-        emit progress(bar.captured(1), percent);
+        Report_Progress(bar.captured(1), std::min(100, bar.captured(2).toInt()));
         bar_stage_.clear();
         bar_percent_ = -1;
         return;
     }
     if (!line.trimmed().isEmpty()) {
+        no_answer_ = no_answer_ || No_Answer().match(line).hasMatch();
         emit log_line(line, Role::Output);
     }
+}
+
+void Flash_Job::Report_Progress(const QString &stage, int percent) {
+    stage_ = stage;
+    percent_ = percent;
+    emit progress(stage, percent);
 }
 
 void Flash_Job::Show_Partial_Bar() {
@@ -212,7 +230,7 @@ void Flash_Job::Show_Partial_Bar() {
     if (bar.captured(1) != bar_stage_ || percent != bar_percent_) {
         bar_stage_ = bar.captured(1);
         bar_percent_ = percent;
-        emit progress(bar_stage_, percent);
+        Report_Progress(bar_stage_, percent);
     }
 }
 
@@ -228,41 +246,75 @@ void Flash_Job::Process_Finished(int exit_code, QProcess::ExitStatus status) {
     if (!running_) {
         return;
     }
-    // Whatever is left without a line end is still the program's word.
+    // Whatever is left without a line end is still the program's word, but
+    // a bar cut short was shown as progress; the verdict says where it stopped.
     Read_Output();
-    if (!pending_.trimmed().isEmpty()) {
+    if (!pending_.trimmed().isEmpty() &&
+        !Growing_Bar().match(QString::fromUtf8(pending_)).hasMatch()) {
         Take_Line(pending_);
     }
     pending_.clear();
     const QString &program = choices_.program;
+    Outcome outcome = Outcome::Finished;
+    QString verdict;
     if (stopping_) {
         switch (stop_reason_) {
         case Outcome::Silent_Too_Long:
-            End(stop_reason_, QStringLiteral("Firmware upload stopped: %1 printed nothing for %2.")
-                                  .arg(program, Limit_Text(silence_timer_.interval())));
-            return;
+            outcome = stop_reason_;
+            verdict = QStringLiteral("Firmware upload stopped: %1 printed nothing for %2.")
+                          .arg(program, Limit_Text(silence_timer_.interval()));
+            break;
         case Outcome::Ran_Too_Long:
-            End(stop_reason_, QStringLiteral("Firmware upload stopped: %1 ran longer than %2.")
-                                  .arg(program, Limit_Text(total_timer_.interval())));
-            return;
+            outcome = stop_reason_;
+            verdict = QStringLiteral("Firmware upload stopped: %1 ran longer than %2.")
+                          .arg(program, Limit_Text(total_timer_.interval()));
+            break;
         default:
-            End(Outcome::Stopped,
-                QStringLiteral("Firmware upload stopped: %1 was stopped by the user.")
-                    .arg(program));
-            return;
+            outcome = Outcome::Stopped;
+            verdict =
+                QStringLiteral("Firmware upload stopped: %1 was stopped by the user.").arg(program);
+            break;
         }
-    }
-    if (status == QProcess::CrashExit) {
-        End(Outcome::Crashed, QStringLiteral("Firmware upload failed: %1 crashed.").arg(program));
+    } else if (status == QProcess::CrashExit) {
+        outcome = Outcome::Crashed;
+        verdict = QStringLiteral("Firmware upload failed: %1 crashed.").arg(program);
     } else if (exit_code != 0) {
-        End(Outcome::Exit_Code, QStringLiteral("Firmware upload failed: %1 exited with code %2.")
-                                    .arg(program)
-                                    .arg(exit_code));
+        outcome = Outcome::Exit_Code;
+        verdict = QStringLiteral("Firmware upload failed: %1 exited with code %2.")
+                      .arg(program)
+                      .arg(exit_code);
+    }
+    if (outcome != Outcome::Finished) {
+        End(outcome, verdict + Where_It_Stopped(outcome));
     } else {
         End(Outcome::Finished,
             QStringLiteral("Firmware upload finished (%1 s).")
                 .arg(QString::number(double(clock_.elapsed()) / 1000.0, 'f', 1)));
     }
+}
+
+// The progress line last shown may look like a stage that completed: the
+// verdict says where the run really stopped.
+QString Flash_Job::Where_It_Stopped(Outcome outcome) const {
+    QString where;
+    if (percent_ >= 100) {
+        where = QStringLiteral(" Stopped after %1 had finished.").arg(stage_);
+    } else if (percent_ >= 0) {
+        where = QStringLiteral(" %1 stopped at %2 %.").arg(stage_).arg(percent_);
+    }
+    // A crash or the user's stop is no sign of a board that did not answer.
+    if (outcome == Outcome::Crashed || outcome == Outcome::Stopped) {
+        return where;
+    }
+    if (no_answer_) {
+        return where + QStringLiteral(" The bootloader did not answer: wrong port, or the board "
+                                      "is not in its bootloader.");
+    }
+    if (percent_ < 0) {
+        return QStringLiteral(" No progress was shown: check that this is the board's port and "
+                              "that the board is in its bootloader.");
+    }
+    return where;
 }
 
 void Flash_Job::End(Outcome outcome, const QString &verdict) {
@@ -275,8 +327,7 @@ void Flash_Job::End(Outcome outcome, const QString &verdict) {
     emit finished(outcome, verdict);
 }
 
-// "30 s", "5 min", "1.5 s".
-QString Flash_Job::Limit_Text(int ms) const {
+QString Flash_Job::Limit_Text(int ms) {
     if (ms >= 60 * 1000 && ms % (60 * 1000) == 0) {
         return QStringLiteral("%1 min").arg(ms / (60 * 1000));
     }

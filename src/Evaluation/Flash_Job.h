@@ -61,6 +61,8 @@ public:
     static QString Progress_Text(const QString &stage, int percent);
     // Bytes of application flash the target's image must fit; 0 when unknown.
     static qint64 Flash_Limit(Flash_Choices::Target target);
+    // A time limit as the verdicts name it: "30 s", "5 min", "1.5 s".
+    static QString Limit_Text(int ms);
 
     // Checks the hex file, shows the command and starts the program; returns
     // whether it was started. A busy job starts nothing and says so in a line;
@@ -90,11 +92,14 @@ private:
     void Read_Output();
     void Take_Line(const QByteArray &line);
     void Show_Partial_Bar();
+    void Report_Progress(const QString &stage, int percent);
+    // What a verdict adds for a run that did not finish: how far it got, and
+    // a hint when the board seems never to have answered.
+    QString Where_It_Stopped(Outcome outcome) const;
     void Process_Error(QProcess::ProcessError error);
     void Process_Finished(int exit_code, QProcess::ExitStatus status);
     void Stop_For(Outcome reason);
     void End(Outcome outcome, const QString &verdict);
-    QString Limit_Text(int ms) const;
 
     QProcess process_;
     QTimer silence_timer_;
@@ -104,6 +109,9 @@ private:
     QByteArray pending_; // output after the last line end
     QString bar_stage_;  // stage of the progress bar being drawn, if any
     int bar_percent_ = -1;
+    QString stage_;          // the last stage that reported progress, if any
+    int percent_ = -1;       // and how far it got
+    bool no_answer_ = false; // the program said that the bootloader did not answer
     Outcome stop_reason_ = Outcome::Finished;
     bool stopping_ = false;
     bool running_ = false;

@@ -1,6 +1,7 @@
 #include "Evaluation/Hex_File_Check.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
@@ -26,6 +27,17 @@ Hex_File_Check::Result Fault(int line, const QString &fault) {
 
 QString Hex_Byte(int value) {
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, '0');
+}
+
+// A byte as it can be shown in a line of text: anything but printable ASCII
+// (a control byte a terminal would act on or a string would end at, half a
+// character) as "\x00".
+QString Shown_Byte(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x20 || value >= 0x7F) {
+        return QStringLiteral("\\x") + Hex_Byte(value).mid(2);
+    }
+    return QString::fromLatin1(&byte, 1);
 }
 
 // The payload length each fixed-size record type must carry; -1 for any.
@@ -54,7 +66,10 @@ Hex_File_Check::Result Hex_File_Check::Check_Text(const QByteArray &text, qint64
     Result result;
     qint64 base = 0;
     bool ended = false;
-    const QList<QByteArray> lines = text.split('\n');
+    // Some editors begin a UTF-8 file with a byte-order mark.
+    static const QByteArray byte_order_mark("\xEF\xBB\xBF");
+    const QList<QByteArray> lines =
+        (text.startsWith(byte_order_mark) ? text.mid(byte_order_mark.size()) : text).split('\n');
     for (int index = 0; index < lines.size(); ++index) {
         const int number = index + 1;
         QByteArray line = lines[index];
@@ -68,13 +83,14 @@ Hex_File_Check::Result Hex_File_Check::Check_Text(const QByteArray &text, qint64
             return Fault(number, QStringLiteral("record after the end-of-file record"));
         }
         if (!line.startsWith(':')) {
-            return Fault(number, QStringLiteral("record does not start with ':'"));
+            return Fault(number, QStringLiteral("record does not start with ':' but with '%1'")
+                                     .arg(Shown_Byte(line.at(0))));
         }
         const QByteArray digits = line.mid(1);
         for (char c : digits) {
             if (!std::isxdigit(static_cast<unsigned char>(c))) {
-                return Fault(number, QStringLiteral("'%1' is not a hexadecimal digit")
-                                         .arg(QString::fromLatin1(&c, 1)));
+                return Fault(number,
+                             QStringLiteral("'%1' is not a hexadecimal digit").arg(Shown_Byte(c)));
             }
         }
         if (digits.size() % 2 != 0) {
@@ -151,16 +167,39 @@ Hex_File_Check::Result Hex_File_Check::Check_Text(const QByteArray &text, qint64
 }
 
 Hex_File_Check::Result Hex_File_Check::Check_File(const QString &path, qint64 flash_limit) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        return Fault(
-            0, QStringLiteral("cannot be read: %1")
-                   .arg(path.isEmpty() ? QStringLiteral("no file named") : file.errorString()));
+    if (path.isEmpty()) {
+        return Fault(0, QStringLiteral("cannot be read: no file named"));
     }
-    // A hex image of the largest flash is well under this; anything bigger is not one.
+    // Known before opening: opening a pipe waits for a writer, and a device
+    // may never end.
+    const QString not_a_file = QStringLiteral("is a pipe, socket or device, not a file");
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return Fault(0, info.isDir() ? QStringLiteral("is a folder, not a file") : not_a_file);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return Fault(0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    }
+    if (file.isSequential()) { // replaced since it was looked at
+        return Fault(0, not_a_file);
+    }
+    // A hex image of the largest flash is well under this; anything bigger is
+    // not one. Read to the cap, since a size is only known for regular files.
     constexpr qint64 largest = 16 * 1024 * 1024;
-    if (file.size() > largest) {
+    QByteArray text;
+    while (text.size() <= largest) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty()) {
+            break;
+        }
+        text += chunk;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        return Fault(0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    }
+    if (text.size() > largest) {
         return Fault(0, QStringLiteral("is larger than %1 bytes").arg(largest));
     }
-    return Check_Text(file.readAll(), flash_limit);
+    return Check_Text(text, flash_limit);
 }
