@@ -16,11 +16,13 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QDate;
 class QIODevice;
-class QTemporaryFile;
+class QFile;
+class QTextCursor;
 class QTime;
 class TextEditClass;
 
@@ -86,13 +88,17 @@ private:
         int offset = 0;
     };
 
+    void Open_Journal();
     void Queue_Flush();
     void Close_Updatable();
     void Journal_Line(const QString &text);
     void Write_Journal();
     void Keep_In_Memory(const QString &why);
+    // Hands every line since the last Clear to put, in pieces, in order;
+    // false with the reason when the journal or put failed.
+    bool Each_Piece(const std::function<bool(const QString &)> &put, QString *reason) const;
     bool Write_All(QIODevice &out, QString *reason) const;
-    int Trim_Top();
+    int Trim_Top(QTextCursor &cursor);
     View_Anchor Top_Of_View() const;
     void Restore_View(const View_Anchor &anchor, int removed_blocks);
     void Hold_Painting();
@@ -106,6 +112,8 @@ private:
     // The text of the last message in the box now, which an update replaces
     // at the next flush; its length in the document.
     bool replace_last = false;
+    // The limit has changed: the next flush trims even without news.
+    bool trim_due = false;
     Line last_replacement;
     int last_length = 0;
     // Messages in the box since the last Clear (dropped ones included).
@@ -121,7 +129,7 @@ private:
     // Settled lines not yet in the journal, and how many lines it holds.
     QString journal_batch;
     qint64 journaled_lines = 0;
-    std::unique_ptr<QTemporaryFile> journal;
+    std::unique_ptr<QFile> journal;
     qint64 journal_size = 0;
     // The journal's text when no file can hold it.
     QString memory_text;
