@@ -7,6 +7,7 @@
 #include "APP/Log_Box.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -108,6 +109,7 @@ private slots:
     void boundedAndLossless_data();
     void boundedAndLossless();
     void oneEditPerTurn();
+    void linesWaitForTheEndOfThePaintHold();
     void coloursSurviveDroppedLines();
     void scrollPositionKeptWhileLinesDrop();
     void followsTheEndOnlyAtTheEnd();
@@ -118,6 +120,7 @@ private slots:
     void failingExportLeavesTheTarget_data();
     void failingExportLeavesTheTarget();
     void journalRemovedAtDestruction();
+    void destructionInEitherOrder();
     void noJournalFolderKeepsLinesInMemory();
     void journalWriteFailureKeepsLinesInMemory();
 
@@ -129,6 +132,11 @@ private:
     QTextDocument *doc() const { return edit->document(); }
     QStringList shown_lines() const { return doc()->toPlainText().split(QLatin1Char('\n')); }
     void append_numbered(int from, int to);
+    // What the end of a turn and of the paint hold do, without waiting for them.
+    void turn() {
+        box->Flush();
+        QCoreApplication::processEvents();
+    }
 };
 
 void tst_log_box::initTestCase() {
@@ -198,12 +206,19 @@ void tst_log_box::boundedAndLossless() {
     QFETCH(int, appended);
     QFETCH(int, per_turn);
     box->Set_Max_Lines(max_lines);
+    // Over the limit, the box goes down to a tenth below it.
+    int shown = 0;
     for (int from = 0; from < appended; from += per_turn) {
-        append_numbered(from, std::min(appended, from + per_turn));
-        QCoreApplication::processEvents();
+        const int to = std::min(appended, from + per_turn);
+        append_numbered(from, to);
+        turn();
+        shown += to - from;
+        if (shown > max_lines) {
+            shown = max_lines - max_lines / 10;
+        }
+        QCOMPARE(doc()->blockCount(), shown);
     }
-    const int shown = std::min(max_lines, appended);
-    QCOMPARE(doc()->blockCount(), shown);
+    QVERIFY(shown <= max_lines);
     QCOMPARE(shown_lines(), numbered_lines(appended - shown, appended));
 
     const QString all = numbered_lines(0, appended).join(QLatin1Char('\n'));
@@ -217,15 +232,49 @@ void tst_log_box::boundedAndLossless() {
 
 void tst_log_box::oneEditPerTurn() {
     QSignalSpy edits(doc(), &QTextDocument::contentsChanged);
-    box->Set_Max_Lines(100);
     append_numbered(0, 500);
     // Nothing is inserted before the event loop turns.
     QVERIFY(doc()->isEmpty());
     QCOMPARE(box->Full_Text(), numbered_lines(0, 500).join(QLatin1Char('\n')));
     QCoreApplication::processEvents();
     QCOMPARE(edits.count(), 1);
-    QCOMPARE(doc()->blockCount(), 100);
-    QCOMPARE(shown_lines().last(), numbered(499));
+    QCOMPARE(shown_lines(), numbered_lines(0, 500));
+    // Going over the limit takes one more edit for the oldest lines.
+    box->Set_Max_Lines(400);
+    append_numbered(500, 600);
+    turn();
+    QCOMPARE(edits.count(), 3);
+    QCOMPARE(shown_lines(), numbered_lines(240, 600));
+}
+
+void tst_log_box::linesWaitForTheEndOfThePaintHold() {
+    QSignalSpy edits(doc(), &QTextDocument::contentsChanged);
+    append_numbered(0, 3);
+    QCoreApplication::processEvents();
+    QElapsedTimer held;
+    held.start();
+    QCOMPARE(shown_lines(), numbered_lines(0, 3));
+    // Painted at once, then held: what comes meanwhile waits for the hold's
+    // end, and goes in as one edit however many turns it took.
+    QVERIFY(!edit->updatesEnabled());
+    for (int n = 3; n < 9; ++n) {
+        box->Append(numbered(n), Qt::black);
+        QCoreApplication::processEvents();
+    }
+    // Unless this machine was too busy to turn the loop six times within the hold.
+    const bool within_hold = held.elapsed() < Log_Box::PAINT_HOLD_MS;
+    if (within_hold) {
+        QCOMPARE(shown_lines(), numbered_lines(0, 3));
+    }
+    QTRY_COMPARE(shown_lines(), numbered_lines(0, 9));
+    if (within_hold) {
+        QCOMPARE(edits.count(), 2);
+    }
+    QTRY_VERIFY(edit->updatesEnabled());
+    // After a quiet spell the next line goes in on the next turn.
+    box->Append(numbered(9), Qt::black);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown_lines(), numbered_lines(0, 10));
 }
 
 void tst_log_box::coloursSurviveDroppedLines() {
@@ -234,11 +283,11 @@ void tst_log_box::coloursSurviveDroppedLines() {
     for (int n = 0; n < 40; ++n) {
         box->Append(numbered(n), colours.at(n % colours.size()));
         if (n % 3 == 0) {
-            QCoreApplication::processEvents();
+            turn();
         }
     }
     box->Append_Timestamped(QStringLiteral("Sweep Done!"));
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(doc()->blockCount(), 7);
     QTextBlock block = doc()->begin();
     for (int n = 34; n < 40; ++n, block = block.next()) {
@@ -254,7 +303,7 @@ void tst_log_box::coloursSurviveDroppedLines() {
 void tst_log_box::scrollPositionKeptWhileLinesDrop() {
     box->Set_Max_Lines(200);
     append_numbered(0, 200);
-    QCoreApplication::processEvents();
+    turn();
     QScrollBar *bar = edit->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), bar->maximum());
@@ -263,20 +312,22 @@ void tst_log_box::scrollPositionKeptWhileLinesDrop() {
     bar->setValue(bar->maximum() / 2);
     const QString top = edit->cursorForPosition(QPoint(0, 0)).block().text();
     const int top_number = top.mid(5).toInt();
-    QVERIFY2(top_number > 50 && top_number < 150, qPrintable(top));
+    QVERIFY2(top_number > 70 && top_number < 150, qPrintable(top));
     int next = 200;
+    int shown = 200;
     for (int round = 0; round < 4; ++round) {
         append_numbered(next, next + 10);
         next += 10;
-        QCoreApplication::processEvents();
-        QCOMPARE(doc()->blockCount(), 200);
-        QCOMPARE(doc()->begin().text(), numbered(next - 200));
+        turn();
+        shown = shown + 10 > 200 ? 180 : shown + 10;
+        QCOMPARE(doc()->blockCount(), shown);
+        QCOMPARE(doc()->begin().text(), numbered(next - shown));
         QCOMPARE(edit->cursorForPosition(QPoint(0, 0)).block().text(), top);
         QVERIFY(bar->value() < bar->maximum());
     }
     // Once that line has left the box, the oldest one shown is at the top.
     append_numbered(next, next + top_number + 10);
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(bar->value(), 0);
     QCOMPARE(edit->cursorForPosition(QPoint(0, 0)).block().text(), doc()->begin().text());
 }
@@ -286,19 +337,19 @@ void tst_log_box::followsTheEndOnlyAtTheEnd() {
     QScrollBar *bar = edit->verticalScrollBar();
     for (int round = 0; round < 5; ++round) {
         append_numbered(round * 60, round * 60 + 60);
-        QCoreApplication::processEvents();
+        turn();
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(bar->maximum() > 0);
     }
     // A user at the very top stays there while lines come and go.
     bar->setValue(0);
     append_numbered(300, 330);
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(bar->value(), 0);
     // Back at the end, the view follows again.
     bar->setValue(bar->maximum());
     append_numbered(330, 400);
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(bar->value(), bar->maximum());
     QCOMPARE(edit->cursorForPosition(QPoint(0, edit->viewport()->height() - 8)).block().text(),
              numbered(399));
@@ -307,20 +358,20 @@ void tst_log_box::followsTheEndOnlyAtTheEnd() {
 void tst_log_box::clearEmptiesBoxAndJournal() {
     box->Set_Max_Lines(20);
     append_numbered(0, 100);
-    QCoreApplication::processEvents();
+    turn();
     append_numbered(100, 110); // still waiting for the next turn
     const QString journal = box->Journal_Path();
     QVERIFY(QFileInfo(journal).size() > 0);
 
     box->Clear();
     QCOMPARE(box->Full_Text(), QString());
-    QCoreApplication::processEvents();
+    turn();
     QVERIFY(doc()->isEmpty());
     QCOMPARE(QFileInfo(journal).size(), qint64(0));
 
     box->Append(QStringLiteral("fresh"), Qt::darkGreen);
     box->Append(QStringLiteral("second"), Qt::red);
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(shown_lines(), (QStringList{"fresh", "second"}));
     QCOMPARE(box->Full_Text(), QStringLiteral("fresh\nsecond"));
     QCOMPARE(read_all(journal), QByteArray("fresh\nsecond"));
@@ -332,11 +383,11 @@ void tst_log_box::updatableLine() {
     const int bar = box->Append_Updatable(QStringLiteral("Writing | 0%"), Qt::darkYellow);
     QVERIFY(bar > 0);
     QVERIFY(box->Update_Line(bar, QStringLiteral("Writing | 20%"), Qt::darkYellow));
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(shown_lines(), (QStringList{"avrdude: reading input file", "Writing | 20%"}));
     // Redrawn in place, in its colour, and the export has the text it shows.
     QVERIFY(box->Update_Line(bar, QStringLiteral("Writing | 100%"), Qt::darkGreen));
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(shown_lines(), (QStringList{"avrdude: reading input file", "Writing | 100%"}));
     QCOMPARE(colour_of(doc()->lastBlock()), QColor(Qt::darkGreen));
     QCOMPARE(box->Full_Text(), QStringLiteral("avrdude: reading input file\nWriting | 100%"));
@@ -344,7 +395,7 @@ void tst_log_box::updatableLine() {
     // A line after it ends it: the journal gets its last text, once.
     box->Append(QStringLiteral("avrdude done."), Qt::darkYellow);
     QVERIFY(!box->Update_Line(bar, QStringLiteral("Writing | 50%"), Qt::darkYellow));
-    QCoreApplication::processEvents();
+    turn();
     const QString expected =
         QStringLiteral("avrdude: reading input file\nWriting | 100%\navrdude done.");
     QCOMPARE(box->Full_Text(), expected);
@@ -353,11 +404,11 @@ void tst_log_box::updatableLine() {
     // A second bar, updated in the turn a line comes after it, while lines drop.
     const int verify = box->Append_Updatable(QStringLiteral("Reading | 0%"), Qt::darkYellow);
     QVERIFY(verify != bar);
-    QCoreApplication::processEvents();
+    turn();
     QVERIFY(box->Update_Line(verify, QStringLiteral("Reading | 100%"), Qt::darkYellow));
     box->Append(QStringLiteral("one"), Qt::black);
     box->Append(QStringLiteral("two"), Qt::black);
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(shown_lines(), (QStringList{"avrdude done.", "Reading | 100%", "one", "two"}));
     QCOMPARE(box->Full_Text(), expected + QStringLiteral("\nReading | 100%\none\ntwo"));
 
@@ -365,7 +416,7 @@ void tst_log_box::updatableLine() {
     const int third = box->Append_Updatable(QStringLiteral("x"), Qt::darkYellow);
     box->Clear();
     QVERIFY(!box->Update_Line(third, QStringLiteral("y"), Qt::darkYellow));
-    QCoreApplication::processEvents();
+    turn();
     QVERIFY(doc()->isEmpty());
     QCOMPARE(box->Full_Text(), QString());
 }
@@ -373,11 +424,11 @@ void tst_log_box::updatableLine() {
 void tst_log_box::lowerLimitDropsAtOnce() {
     QCOMPARE(box->Max_Lines(), Log_Box::MAX_LINES);
     append_numbered(0, 30);
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(doc()->blockCount(), 30);
     box->Set_Max_Lines(10);
-    QCoreApplication::processEvents();
-    QCOMPARE(shown_lines(), numbered_lines(20, 30));
+    turn();
+    QCOMPARE(shown_lines(), numbered_lines(21, 30));
     QCOMPARE(box->Full_Text(), numbered_lines(0, 30).join(QLatin1Char('\n')));
 }
 
@@ -393,7 +444,7 @@ void tst_log_box::exportReplacesTheTargetWhole() {
     // In the system's encoding, as text files are.
     QCOMPARE(read_all(target), QTextCodec::codecForLocale()->fromUnicode(
                                    QStringLiteral("\uFEFFGrüße <b>&amp;</b>\n\nlast")));
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(doc()->toPlainText(), QStringLiteral("\uFEFFGrüße <b>&amp;</b>\n\nlast"));
     QCOMPARE(box->Full_Text(), doc()->toPlainText());
 }
@@ -416,7 +467,7 @@ void tst_log_box::failingExportLeavesTheTarget() {
     QVERIFY(write_file(target, before));
     // Enough text that the writing cannot be held back until the end.
     append_numbered(0, 20000);
-    QCoreApplication::processEvents();
+    turn();
 
     std::unique_ptr<File_Size_Limit> limit;
     if (how == "read-only folder") {
@@ -456,7 +507,7 @@ void tst_log_box::failingExportLeavesTheTarget() {
 
 void tst_log_box::journalRemovedAtDestruction() {
     box->Append(QStringLiteral("kept"), Qt::black);
-    QCoreApplication::processEvents();
+    turn();
     const QString journal = box->Journal_Path();
     QVERIFY(!journal.isEmpty());
     QCOMPARE(QFileInfo(journal).absolutePath(), QDir(cache.path()).filePath("Kolvane"));
@@ -466,6 +517,24 @@ void tst_log_box::journalRemovedAtDestruction() {
     Log_Box other(edit.get());
     QVERIFY(!other.Journal_Path().isEmpty());
     QVERIFY(other.Journal_Path() != journal);
+    box.reset();
+    QVERIFY(!QFile::exists(journal));
+}
+
+void tst_log_box::destructionInEitherOrder() {
+    // Gone while the painting is held: the text area is painted again.
+    box->Append(QStringLiteral("one"), Qt::black);
+    turn();
+    QVERIFY(!edit->updatesEnabled());
+    box.reset();
+    QVERIFY(edit->updatesEnabled());
+    // The text area gone first, with lines still waiting.
+    box = std::make_unique<Log_Box>(edit.get());
+    box->Append(QStringLiteral("two"), Qt::black);
+    const QString journal = box->Journal_Path();
+    edit.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(box->Full_Text(), QStringLiteral("two"));
     box.reset();
     QVERIFY(!QFile::exists(journal));
 }
@@ -482,8 +551,8 @@ void tst_log_box::noJournalFolderKeepsLinesInMemory() {
     for (int n = 0; n < 100; ++n) {
         memory_box.Append(numbered(n), Qt::black);
     }
-    QCoreApplication::processEvents();
-    QCOMPARE(doc()->blockCount(), 10);
+    turn();
+    QCOMPARE(doc()->blockCount(), 9);
     QCOMPARE(memory_box.Full_Text(), numbered_lines(0, 100).join(QLatin1Char('\n')));
     const QString target = files.filePath(QStringLiteral("from-memory.txt"));
     QString error;
@@ -494,7 +563,7 @@ void tst_log_box::noJournalFolderKeepsLinesInMemory() {
 void tst_log_box::journalWriteFailureKeepsLinesInMemory() {
     box->Set_Max_Lines(10);
     append_numbered(0, 1000);
-    QCoreApplication::processEvents();
+    turn();
     const QString journal = box->Journal_Path();
     const qint64 written = QFileInfo(journal).size();
     QVERIFY(written > 0);
@@ -504,18 +573,18 @@ void tst_log_box::journalWriteFailureKeepsLinesInMemory() {
         File_Size_Limit limit(written + 100);
         QVERIFY(limit.ok());
         append_numbered(1000, 2000);
-        QCoreApplication::processEvents();
+        turn();
     }
     QCOMPARE(box->Journal_Path(), QString());
     QVERIFY(!QFile::exists(journal));
     append_numbered(2000, 2100);
-    QCoreApplication::processEvents();
+    turn();
     box->Clear();
     append_numbered(0, 2200);
-    QCoreApplication::processEvents();
+    turn();
     QCOMPARE(warnings.seen(), 1);
     QCOMPARE(box->Full_Text(), numbered_lines(0, 2200).join(QLatin1Char('\n')));
-    QCOMPARE(shown_lines(), numbered_lines(2190, 2200));
+    QCOMPARE(shown_lines(), numbered_lines(2191, 2200));
 }
 
 QTEST_MAIN(tst_log_box)

@@ -38,7 +38,12 @@ Log_Box::Log_Box(TextEditClass *edit_, QObject *parent)
     , edit(edit_) {
     paint_hold.setSingleShot(true);
     paint_hold.setInterval(PAINT_HOLD_MS);
-    connect(&paint_hold, &QTimer::timeout, this, [this] { edit->setUpdatesEnabled(true); });
+    connect(&paint_hold, &QTimer::timeout, this, [this] {
+        edit->setUpdatesEnabled(true);
+        if (flush_queued) {
+            Flush();
+        }
+    });
 
     QScrollBar *bar = edit->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
@@ -59,6 +64,9 @@ Log_Box::Log_Box(TextEditClass *edit_, QObject *parent)
 Log_Box::~Log_Box() {
     if (journal) {
         journal->remove();
+    }
+    if (edit) {
+        edit->setUpdatesEnabled(true);
     }
 }
 
@@ -168,8 +176,13 @@ void Log_Box::Journal_Line(const QString &text) {
 }
 
 void Log_Box::Queue_Flush() {
-    if (!flush_queued) {
-        flush_queued = true;
+    if (flush_queued) {
+        return;
+    }
+    flush_queued = true;
+    // While the painting is held, lines gather until the hold ends: inserting
+    // them earlier would cost a layout each and show nothing more.
+    if (!paint_hold.isActive()) {
         QMetaObject::invokeMethod(this, &Log_Box::Flush, Qt::QueuedConnection);
     }
 }
@@ -205,7 +218,7 @@ void Log_Box::Set_Max_Lines(int lines) {
 void Log_Box::Flush() {
     flush_queued = false;
     Write_Journal();
-    if (pending.isEmpty() && !replace_last && !trim_due) {
+    if (!edit || (pending.isEmpty() && !replace_last && !trim_due)) {
         return;
     }
     QScrollBar *bar = edit->verticalScrollBar();
@@ -241,8 +254,10 @@ void Log_Box::Flush() {
     }
     pending.clear();
     open_pending = -1;
-    const int removed = Trim_Top(cursor);
     cursor.endEditBlock();
+    // An edit of its own: in one with the insertion the whole document
+    // would be laid out anew.
+    const int removed = Trim_Top();
     edit->setTextColor(Qt::black);
 
     if (follow) {
@@ -254,17 +269,21 @@ void Log_Box::Flush() {
     Hold_Painting();
 }
 
-// Drops the oldest lines over the limit; how many blocks went.
-int Log_Box::Trim_Top(QTextCursor &cursor) {
-    QTextDocument *doc = cursor.document();
-    const int excess = doc->blockCount() - max_lines;
-    if (excess <= 0) {
+// Over the limit, the oldest lines go down to a tenth below it: every
+// removal at the top moves every line left, which costs as much as a layout
+// of the whole box, so it is done once per tenth and not on every batch.
+// How many blocks went.
+int Log_Box::Trim_Top() {
+    QTextDocument *doc = edit->document();
+    if (doc->blockCount() <= max_lines) {
         return 0;
     }
-    cursor.movePosition(QTextCursor::Start);
+    const int excess = doc->blockCount() - (max_lines - max_lines / 10);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
     cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    cursor.movePosition(QTextCursor::End);
+    cursor.endEditBlock();
     return excess;
 }
 
@@ -326,23 +345,25 @@ void Log_Box::Write_Journal() {
 
 // What reached the file comes back into memory, and the file goes.
 void Log_Box::Keep_In_Memory(const QString &why) {
-    QString where = QStringLiteral("no journal file");
-    if (journal) {
-        where = journal->fileName();
-        QByteArray kept;
-        if (journal_size > 0 && journal->seek(0)) {
-            kept = journal->read(journal_size);
-        }
-        if (kept.size() != journal_size) {
-            qWarning().noquote() << "Log box: the journal" << where
-                                 << "cannot be read back; earlier lines are lost from the export";
-        }
-        memory_text = QString::fromUtf8(kept) + memory_text;
-        journal->remove();
-        journal.reset();
-        journal_size = 0;
+    if (!journal) {
+        qWarning().noquote() << QStringLiteral("Log box: no journal file (%1);").arg(why)
+                             << "the lines for the export are kept in memory";
+        return;
     }
-    qWarning().noquote() << "Log box:" << where
+    const QString where = journal->fileName();
+    QByteArray kept;
+    if (journal_size > 0 && journal->seek(0)) {
+        kept = journal->read(journal_size);
+    }
+    if (kept.size() != journal_size) {
+        qWarning().noquote() << "Log box: the journal" << where
+                             << "cannot be read back; earlier lines are lost from the export";
+    }
+    memory_text = QString::fromUtf8(kept) + memory_text;
+    journal->remove();
+    journal.reset();
+    journal_size = 0;
+    qWarning().noquote() << "Log box: the journal" << where
                          << QStringLiteral("cannot be written (%1);").arg(why)
                          << "the lines for the export are kept in memory";
 }

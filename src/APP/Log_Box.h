@@ -1,17 +1,21 @@
 #pragma once
 
-// The log box's behaviour over its text area: lines appended in colour, in
-// batches of one event-loop turn, at most Max_Lines() of them shown, and
-// every line since the last Clear kept in a journal file in the user's cache
-// folder (or in memory when that cannot be written), for the export.
+// The log box's behaviour over its text area: lines appended in colour and
+// inserted in batches, at most Max_Lines() of them shown, and every line
+// since the last Clear kept in a journal file in the user's cache folder
+// (~/.cache/Kolvane/log-box-<pid>-<n>.log, or in memory when that cannot be
+// written) for the export.
 //
-// A batch is inserted in one edit on the next turn of the event loop, and
-// painting is held back for 40 ms after each paint. The view follows the end
-// only when it was at the end; otherwise the first visible line stays where
-// it was, also while lines are dropped from the top.
+// The lines appended in one turn of the event loop go in as one edit on the
+// next turn. After each paint, painting is held back for 40 ms, and lines
+// that come meanwhile wait for the end of the hold, when they go in and are
+// painted together. The view follows the end only when it was at the end;
+// otherwise the first visible line stays where it was, also while lines
+// are dropped from the top.
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -22,7 +26,6 @@
 class QDate;
 class QIODevice;
 class QFile;
-class QTextCursor;
 class QTime;
 class TextEditClass;
 
@@ -33,7 +36,7 @@ public:
     static constexpr int PAINT_HOLD_MS = 40;
 
     explicit Log_Box(TextEditClass *edit, QObject *parent = nullptr);
-    // Removes the journal file.
+    // Removes the journal file; the text area is painted again.
     ~Log_Box() override;
     Log_Box(const Log_Box &) = delete;
     Log_Box &operator=(const Log_Box &) = delete;
@@ -58,7 +61,7 @@ public:
     // Empties the box and the journal.
     void Clear();
 
-    // Inserts the lines of this turn now instead of on the next turn.
+    // Inserts the waiting lines now.
     void Flush();
 
     // Every line since the last Clear, in order, joined by line ends (the box's
@@ -70,7 +73,9 @@ public:
     // it was: false and "<path>: <reason>" in error when anything failed.
     bool Export_To(const QString &path, QString *error) const;
 
-    // Lines shown at most (MAX_LINES unless set); older lines leave the top.
+    // Lines shown at most (MAX_LINES unless set). When a batch goes over, the
+    // oldest leave the top down to a tenth below the limit, so that this
+    // costly removal happens once per tenth of the limit, not per batch.
     void Set_Max_Lines(int lines);
     int Max_Lines() const { return max_lines; }
 
@@ -98,12 +103,13 @@ private:
     // false with the reason when the journal or put failed.
     bool Each_Piece(const std::function<bool(const QString &)> &put, QString *reason) const;
     bool Write_All(QIODevice &out, QString *reason) const;
-    int Trim_Top(QTextCursor &cursor);
+    int Trim_Top();
     View_Anchor Top_Of_View() const;
     void Restore_View(const View_Anchor &anchor, int removed_blocks);
     void Hold_Painting();
 
-    TextEditClass *edit;
+    // Guarded: the window may take its widgets down before the box.
+    QPointer<TextEditClass> edit;
     int max_lines = MAX_LINES;
 
     // Lines waiting for the next turn of the event loop.
