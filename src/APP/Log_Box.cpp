@@ -203,7 +203,9 @@ void Log_Box::Clear() {
             Keep_In_Memory(journal->errorString());
         }
     }
-    edit->clear();
+    if (edit) {
+        edit->clear();
+    }
     at_end = true;
 }
 
