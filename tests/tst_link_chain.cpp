@@ -89,6 +89,7 @@ private slots:
     void boardHangUp();
     void parsedQueueDropsThe7thFrame();
     void readQueueDropsThe7thRecord();
+    void floodDropsAreCounted();
     void parsedFrameSurvivesCloseAndOpen();
     void settingsThroughTheChain_data();
     void settingsThroughTheChain();
@@ -118,6 +119,9 @@ void tst_link_chain::init() {
 }
 
 void tst_link_chain::cleanup() {
+    if (app) {
+        app->APP_Dropped_Count(true);
+    }
     app.reset();
     board.reset();
     drain_all_queues();
@@ -420,6 +424,7 @@ void tst_link_chain::parsedQueueDropsThe7thFrame() {
     const auto next = next_frame();
     QVERIFY(next);
     QCOMPARE(int(next->data0), 8);
+    QCOMPARE(app->APP_Dropped_Count(), qint64(1));
 }
 
 void tst_link_chain::readQueueDropsThe7thRecord() {
@@ -436,6 +441,53 @@ void tst_link_chain::readQueueDropsThe7thRecord() {
         QCOMPARE(record->manual_data, i);
     }
     QVERIFY(!app->APP_Get_Read());
+    QCOMPARE(app->APP_Dropped_Count(true), qint64(1));
+    QCOMPARE(app->APP_Dropped_Count(), qint64(0));
+}
+
+// A board that answers faster than anyone reads: whatever the queues refuse,
+// at whichever layer, is counted, so the count and what arrived add up to
+// what was sent.
+void tst_link_chain::floodDropsAreCounted() {
+    QVERIFY(open_app());
+    QCOMPARE(app->APP_Dropped_Count(), qint64(0));
+    const int bursts = 300;
+    const int frames_per_burst = 10;
+    const int sent = bursts * frames_per_burst;
+    std::thread flood([this] {
+        for (int b = 0; b < bursts; ++b) {
+            // Whole frames per write, numbered by their two data bytes.
+            QByteArray burst;
+            for (int f = 0; f < frames_per_burst; ++f) {
+                const int n = b * frames_per_burst + f;
+                burst += FakeBoard::frame(17, std::uint8_t(n & 0xFF), std::uint8_t(n >> 8));
+            }
+            board->send(burst);
+        }
+    });
+    // A reader that takes a frame now and then, and everything once the
+    // flood is over.
+    int received = 0;
+    int last = -1;
+    const QDeadlineTimer deadline(20000);
+    while (received + app->APP_Dropped_Count() < sent && !deadline.hasExpired()) {
+        if (const auto frame = app->APP_Parsed_Data_Get_Read()) {
+            const int n = frame->data0 | frame->data1 << 8;
+            QVERIFY2(n > last, "frames arrive in the order sent");
+            last = n;
+            ++received;
+        }
+        QThread::usleep(500);
+    }
+    flood.join();
+    QCOMPARE(app->APP_Dropped_Count(), qint64(sent - received));
+    QVERIFY(received > 0);
+    QVERIFY(app->APP_Dropped_Count() > 0);
+    // Nothing more arrives, and the count stays.
+    QTest::qWait(100);
+    QVERIFY(!app->APP_Parsed_Data_Available());
+    QCOMPARE(app->APP_Dropped_Count(true), qint64(sent - received));
+    QCOMPARE(app->APP_Dropped_Count(), qint64(0));
 }
 
 void tst_link_chain::parsedFrameSurvivesCloseAndOpen() {

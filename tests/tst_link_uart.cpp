@@ -60,6 +60,8 @@ private slots:
     void writeWhileClosedIsDiscarded();
     void openTwiceAndCloseTwice();
     void openFailsWithoutThread();
+    void queueCountsWhatItDrops_data();
+    void queueCountsWhatItDrops();
     void queueBoundDropsThe31stChunk();
     void chunksSurviveCloseAndOpen();
     void boardHangUpClearsOpenFlag();
@@ -82,6 +84,7 @@ void tst_link_uart::cleanup() {
     uart.reset(); // closes a port that is still open
     board.reset();
     drain_uart_queue();
+    UART_Class::UART_Queue()._take_queues_dropped();
     qunsetenv("KOLVANE_EXTRA_PORTS");
 }
 
@@ -320,8 +323,45 @@ void tst_link_uart::openFailsWithoutThread() {
     QVERIFY(open_uart());
 }
 
+void tst_link_uart::queueCountsWhatItDrops_data() {
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("taken_between");
+    QTest::addColumn<int>("dropped");
+    QTest::newRow("never full") << 30 << 12 << 0 << 0;
+    QTest::newRow("one past") << 30 << 31 << 0 << 1;
+    QTest::newRow("far past") << 6 << 1006 << 0 << 1000;
+    QTest::newRow("no room at all") << 0 << 5 << 0 << 5;
+    QTest::newRow("room made halfway") << 6 << 20 << 4 << 10;
+}
+
+void tst_link_uart::queueCountsWhatItDrops() {
+    QFETCH(int, capacity);
+    QFETCH(int, stored);
+    QFETCH(int, taken_between);
+    QFETCH(int, dropped);
+    Queues_Class<QByteArray> queue;
+    queue._set_queues_maxsize(capacity);
+    int refused = 0;
+    for (int i = 0; i < stored; ++i) {
+        if (i == stored / 2) {
+            for (int t = 0; t < taken_between; ++t) {
+                QVERIFY(queue._get_queues_data());
+            }
+        }
+        refused += queue._set_queues_data(QByteArray::number(i)) != 0;
+    }
+    QCOMPARE(refused, dropped);
+    QCOMPARE(queue._get_queues_dropped(), qint64(dropped));
+    QCOMPARE(queue._get_queues_dropped(), qint64(dropped)); // reading keeps the count
+    QCOMPARE(queue._take_queues_dropped(), qint64(dropped));
+    QCOMPARE(queue._get_queues_dropped(), qint64(0));
+    QCOMPARE(queue._get_queues_size(), std::min(capacity, stored - taken_between));
+}
+
 void tst_link_uart::queueBoundDropsThe31stChunk() {
     QVERIFY(open_uart());
+    QCOMPARE(uart->UART_Dropped_Count(false), qint64(0));
     QByteArray stream;
     for (int i = 0; i < 31; ++i) {
         stream += FakeBoard::frame(17, std::uint8_t(i), 0);
@@ -332,6 +372,9 @@ void tst_link_uart::queueBoundDropsThe31stChunk() {
     const QList<QByteArray> chunks = drain_uart_queue();
     QCOMPARE(chunks.size(), 30);
     QCOMPARE(chunks.last(), FakeBoard::frame(17, 29, 0));
+    QCOMPARE(uart->UART_Dropped_Count(false), qint64(1));
+    QCOMPARE(uart->UART_Dropped_Count(true), qint64(1));
+    QCOMPARE(uart->UART_Dropped_Count(false), qint64(0));
     // The reader goes on after a drop.
     board->send(FakeBoard::frame(16, 0, 2));
     QVERIFY(uart->UART_Wait_Data_Available(5000));

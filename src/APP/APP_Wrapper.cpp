@@ -125,3 +125,7 @@ void APP_Wrapper::APP_Set_Read(const Response_Record &record) {
         return true;
     });
 }
+
+qint64 APP_Wrapper::APP_Dropped_Count(bool take) {
+    return forward(qint64(0), [take](MW_Wrapper &mw) { return mw.MW_Dropped_Count(take); });
+}

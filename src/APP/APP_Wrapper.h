@@ -55,6 +55,10 @@ public:
     // A second call does nothing.
     void APP_Teardown();
 
+    // Answers the link's full queues dropped since the last take (see
+    // Kolvane_Mod::Kolvane_Dropped_Count); `take` starts the count again from 0.
+    qint64 APP_Dropped_Count(bool take = false);
+
 private:
     // Runs operation on the stack, or answers fallback once it is torn down
     // or when the operation fails.

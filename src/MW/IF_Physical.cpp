@@ -44,3 +44,7 @@ std::optional<QByteArray> IF_Physical::IF_Read() {
 bool IF_Physical::IF_Close() {
     return Link_Or_Default(false, [this] { return IF_Class->HAL_Close(); });
 }
+
+qint64 IF_Physical::IF_Dropped_Count(bool take) {
+    return IF_Class->HAL_Dropped_Count(take);
+}

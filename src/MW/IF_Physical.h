@@ -30,6 +30,8 @@ public:
     void IF_Write(const QByteArray &frame);
     std::optional<QByteArray> IF_Read();
     bool IF_Close();
+    // Items the peripheral's receive queue refused (see HAL_Dropped_Count).
+    qint64 IF_Dropped_Count(bool take);
 
 private:
     std::unique_ptr<HardwareAbstractionLayerClass> IF_Class;

@@ -196,3 +196,10 @@ std::optional<Response_Record> Kolvane_Mod::Kolvane_Get_Read() {
 void Kolvane_Mod::Kolvane_Set_Read(const Response_Record &record) {
     read_queue()._set_queues_data(record);
 }
+
+qint64 Kolvane_Mod::Kolvane_Dropped_Count(bool take) {
+    const auto count = [take](auto &queue) {
+        return take ? queue._take_queues_dropped() : queue._get_queues_dropped();
+    };
+    return uart_obj->IF_Dropped_Count(take) + count(SYS_MOD_Queues()) + count(read_queue());
+}

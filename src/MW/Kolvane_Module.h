@@ -60,6 +60,12 @@ public:
     std::optional<Response_Record> Kolvane_Get_Read();
     void Kolvane_Set_Read(const Response_Record &record);
 
+    // Items refused by full queues since the last take, each counted by the
+    // queue that refused it: the peripheral's chunks (one answer frame each
+    // while frames come back to back), the parsed queue's frames and the
+    // read queue's records. `take` starts every count again from 0.
+    qint64 Kolvane_Dropped_Count(bool take);
+
 private:
     void _Start_Kolvane_Read_Thread_Function();
     void Kolvane_Read_Thread_Function();

@@ -66,3 +66,7 @@ std::optional<Response_Record> MW_Wrapper::MW_Get_Read() {
 void MW_Wrapper::MW_Set_Read(const Response_Record &record) {
     mod_obj->Kolvane_Set_Read(record);
 }
+
+qint64 MW_Wrapper::MW_Dropped_Count(bool take) {
+    return mod_obj->Kolvane_Dropped_Count(take);
+}

@@ -38,6 +38,7 @@ public:
     bool MW_Is_Read_Available();
     std::optional<Response_Record> MW_Get_Read();
     void MW_Set_Read(const Response_Record &record);
+    qint64 MW_Dropped_Count(bool take);
 
 private:
     std::unique_ptr<Kolvane_Mod> mod_obj;

@@ -72,6 +72,8 @@ void HardwareAbstractionLayerClass::build_tables() {
                    {i2c_key, [i2c] { return i2c()->I2C_Close(); }}};
     Update_Settings_Table = {
         {uart_key, [uart](const IO_Frame &frame) { return uart->UART_IO_Control(frame); }}};
+    Dropped_Count_Table = {
+        {uart_key, [uart](bool take) { return uart->UART_Dropped_Count(take); }}};
 }
 
 template <class Handler>
@@ -122,6 +124,11 @@ std::optional<QByteArray> HardwareAbstractionLayerClass::HAL_Read() {
 bool HardwareAbstractionLayerClass::HAL_Close() {
     const auto *close = find(Close_Table);
     return close && Link_Or_Default(false, *close);
+}
+
+qint64 HardwareAbstractionLayerClass::HAL_Dropped_Count(bool take) {
+    const auto *count = find(Dropped_Count_Table);
+    return count ? (*count)(take) : 0;
 }
 
 QVariant HardwareAbstractionLayerClass::HAL_Update_Settings(const IO_Frame &frame) {

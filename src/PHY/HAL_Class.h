@@ -41,6 +41,9 @@ public:
     std::optional<QByteArray> HAL_Read();
     bool HAL_Close();
     QVariant HAL_Update_Settings(const IO_Frame &frame);
+    // Items the peripheral's receive queue refused (see UART_Dropped_Count);
+    // 0 for a peripheral without one.
+    qint64 HAL_Dropped_Count(bool take);
 
 private:
     template <class Handler> using Table = QHash<QString, std::function<Handler>>;
@@ -65,4 +68,5 @@ private:
     Table<std::optional<QByteArray>()> Read_Table;
     Table<bool()> Close_Table;
     Table<QVariant(const IO_Frame &)> Update_Settings_Table;
+    Table<qint64(bool)> Dropped_Count_Table;
 };

@@ -195,6 +195,10 @@ void UART_Class::UART_Read_Failed(const QString &text) {
     UART_Queue()._wake_consumer();
 }
 
+qint64 UART_Class::UART_Dropped_Count(bool take) {
+    return take ? UART_Queue()._take_queues_dropped() : UART_Queue()._get_queues_dropped();
+}
+
 void UART_Class::UART_Write(const QByteArray &bytes) {
     if (_get_is_connected()) {
         _write(bytes);

@@ -67,6 +67,9 @@ public:
     // flag for "OPEN", why the last open failed for "OPEN ERROR" (a Port_Open_Error).
     // Throws Link_Error for a request it cannot serve.
     QVariant UART_IO_Control(const IO_Frame &frame);
+    // Chunks the full UART queue refused since the last take; `take` starts
+    // the count again from 0.
+    qint64 UART_Dropped_Count(bool take);
 
 protected:
     // For peripherals that leave the port's settings as they are.

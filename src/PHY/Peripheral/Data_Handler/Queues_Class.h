@@ -1,13 +1,15 @@
 #pragma once
 
 // Bounded first-in first-out queue for the hand-overs between the threads of
-// the device link. Storing never waits: a full queue refuses the item. Items
-// are held by value, so the consumer gets its own copy.
+// the device link. Storing never waits: a full queue refuses the item and
+// counts it, so that a flood that outruns the consumer is not lost silently.
+// Items are held by value, so the consumer gets its own copy.
 
 #include "Common/Link_Types.h"
 
 #include <QByteArray>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -33,19 +35,27 @@ public:
     }
 
     // 0 stored; -1 full, item dropped; -2 any other failure, item dropped.
+    // Every dropped item is counted.
     int _set_queues_data(const T &item) {
         try {
             std::lock_guard<std::mutex> lock(mutex_);
             if (static_cast<int>(items_.size()) >= maxsize_) {
+                dropped_.fetch_add(1, std::memory_order_relaxed);
                 return -1;
             }
             items_.push_back(item);
         } catch (...) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
             return -2;
         }
         data_cv_.notify_all();
         return 0;
     }
+
+    // Items refused since the last take; any thread, never waits.
+    qint64 _get_queues_dropped() const { return dropped_.load(std::memory_order_relaxed); }
+    // The same count, which starts again from 0.
+    qint64 _take_queues_dropped() { return dropped_.exchange(0, std::memory_order_relaxed); }
 
     std::optional<T> _get_queues_data() {
         try {
@@ -114,6 +124,7 @@ private:
     std::deque<T> items_;
     int maxsize_ = default_maxsize;
     bool woken_ = false;
+    std::atomic<qint64> dropped_{0};
 };
 
 // The three kinds of item the device link hands over are compiled once.

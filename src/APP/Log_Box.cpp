@@ -1,0 +1,469 @@
+#include "APP/Log_Box.h"
+
+#include "APP/GUI_Lib/TextEdit_Class.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextCodec>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+
+namespace {
+// The journal is read back in pieces of this size for the export.
+constexpr qint64 journal_piece = 64 * 1024;
+
+QTextCharFormat coloured(const QColor &colour) {
+    QTextCharFormat format;
+    format.setForeground(colour);
+    return format;
+}
+} // namespace
+
+Log_Box::Log_Box(TextEditClass *edit_, QObject *parent)
+    : QObject(parent)
+    , edit(edit_) {
+    paint_hold.setSingleShot(true);
+    paint_hold.setInterval(PAINT_HOLD_MS);
+    connect(&paint_hold, &QTimer::timeout, this, [this] {
+        edit->setUpdatesEnabled(true);
+        if (flush_queued) {
+            Flush();
+        }
+    });
+
+    QScrollBar *bar = edit->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!adjusting_view) {
+            at_end = value >= bar->maximum();
+        }
+    });
+    // The layout of a long batch may go on after the flush: the end stays in view.
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (at_end) {
+            QScopedValueRollback<bool> adjusting(adjusting_view, true);
+            bar->setValue(maximum);
+        }
+    });
+    Open_Journal();
+}
+
+Log_Box::~Log_Box() {
+    if (journal) {
+        journal->remove();
+    }
+    if (edit) {
+        edit->setUpdatesEnabled(true);
+    }
+}
+
+void Log_Box::Open_Journal() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) {
+        Keep_In_Memory(QStringLiteral("no cache folder"));
+        return;
+    }
+    const QDir folder(QDir(cache).filePath(QStringLiteral("Kolvane")));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        Keep_In_Memory(folder.path() + QStringLiteral(" cannot be made"));
+        return;
+    }
+    // A new file of this process's own, never one that is there already
+    // (a left-over, or a link placed by someone else).
+    static std::atomic<int> boxes{0};
+    QString why;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto file =
+            std::make_unique<QFile>(folder.filePath(QStringLiteral("log-box-%1-%2.log")
+                                                        .arg(QCoreApplication::applicationPid())
+                                                        .arg(boxes.fetch_add(1))));
+        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            journal = std::move(file);
+            return;
+        }
+        why = file->fileName() + QStringLiteral(": ") + file->errorString();
+        if (file->error() != QFileDevice::OpenError || !file->exists()) {
+            break;
+        }
+    }
+    Keep_In_Memory(why);
+}
+
+// --- Appending -----------------------------------------------------------------------------
+
+QString Log_Box::Log_Timestamp(const QDate &date, const QTime &time) {
+    // English month names whatever the user's locale.
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QLatin1Char zero('0');
+    return QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
+        .arg(date.day(), 2, 10, zero)
+        .arg(QLatin1String(months[date.month() - 1]))
+        .arg(date.year(), 4, 10, zero)
+        .arg(time.hour(), 2, 10, zero)
+        .arg(time.minute(), 2, 10, zero)
+        .arg(time.second(), 2, 10, zero)
+        .arg(time.msec() / 10, 2, 10, zero);
+}
+
+void Log_Box::Append(const QString &text, const QColor &colour) {
+    Close_Updatable();
+    pending.append({text, colour});
+    Journal_Line(text);
+    Queue_Flush();
+}
+
+void Log_Box::Append_Timestamped(const QString &message) {
+    const QDateTime now = QDateTime::currentDateTime();
+    Append(Log_Timestamp(now.date(), now.time()) + QStringLiteral(" | ") + message,
+           QColor(Qt::gray));
+}
+
+int Log_Box::Append_Updatable(const QString &text, const QColor &colour) {
+    Close_Updatable();
+    open_line = {text, colour};
+    pending.append(open_line);
+    open_pending = pending.size() - 1;
+    last_handle = last_handle == INT_MAX ? 1 : last_handle + 1;
+    open_handle = last_handle;
+    Queue_Flush();
+    return open_handle;
+}
+
+bool Log_Box::Update_Line(int handle, const QString &text, const QColor &colour) {
+    if (handle <= 0 || handle != open_handle) {
+        return false;
+    }
+    open_line = {text, colour};
+    if (open_pending >= 0) {
+        pending[open_pending] = open_line;
+    } else {
+        replace_last = true;
+        last_replacement = open_line;
+    }
+    Queue_Flush();
+    return true;
+}
+
+// The updatable line keeps the text it has now: the journal gets it.
+void Log_Box::Close_Updatable() {
+    if (open_handle != 0) {
+        Journal_Line(open_line.text);
+        open_handle = 0;
+        open_pending = -1;
+    }
+}
+
+void Log_Box::Journal_Line(const QString &text) {
+    if (journaled_lines > 0) {
+        journal_batch += QLatin1Char('\n');
+    }
+    journal_batch += text;
+    ++journaled_lines;
+}
+
+void Log_Box::Queue_Flush() {
+    if (flush_queued) {
+        return;
+    }
+    flush_queued = true;
+    // While the painting is held, lines gather until the hold ends: inserting
+    // them earlier would cost a layout each and show nothing more.
+    if (!paint_hold.isActive()) {
+        QMetaObject::invokeMethod(this, &Log_Box::Flush, Qt::QueuedConnection);
+    }
+}
+
+void Log_Box::Clear() {
+    pending.clear();
+    replace_last = false;
+    last_length = 0;
+    messages_shown = 0;
+    open_handle = 0;
+    open_pending = -1;
+    journal_batch.clear();
+    journaled_lines = 0;
+    memory_text.clear();
+    if (journal) {
+        journal_size = 0;
+        if (!journal->resize(0) || !journal->seek(0)) {
+            Keep_In_Memory(journal->errorString());
+        }
+    }
+    if (edit) {
+        edit->clear();
+    }
+    at_end = true;
+}
+
+void Log_Box::Set_Max_Lines(int lines) {
+    max_lines = std::max(1, lines);
+    trim_due = true;
+    Queue_Flush();
+}
+
+// --- The batch of one turn -----------------------------------------------------------------
+
+void Log_Box::Flush() {
+    flush_queued = false;
+    Write_Journal();
+    if (!edit || (pending.isEmpty() && !replace_last && !trim_due)) {
+        return;
+    }
+    QScrollBar *bar = edit->verticalScrollBar();
+    const bool follow = at_end;
+    const View_Anchor anchor = follow ? View_Anchor() : Top_Of_View();
+    QScopedValueRollback<bool> adjusting(adjusting_view, true);
+
+    QTextDocument *doc = edit->document();
+    QTextCursor cursor(doc);
+    // One edit, so the document is laid out once per batch; inside it the
+    // cursor also skips working out its on-screen position.
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    if (replace_last && messages_shown > 0) {
+        const int end = cursor.position();
+        const int start = std::max(0, end - last_length);
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.insertText(last_replacement.text, coloured(last_replacement.colour));
+        last_length = cursor.position() - start;
+    }
+    replace_last = false;
+    trim_due = false;
+    for (const Line &line : qAsConst(pending)) {
+        const QTextCharFormat format = coloured(line.colour);
+        if (messages_shown > 0) {
+            cursor.insertBlock(QTextBlockFormat(), format);
+        }
+        const int start = cursor.position();
+        cursor.insertText(line.text, format);
+        last_length = cursor.position() - start;
+        ++messages_shown;
+    }
+    pending.clear();
+    open_pending = -1;
+    cursor.endEditBlock();
+    // An edit of its own: in one with the insertion the whole document
+    // would be laid out anew.
+    const int removed = Trim_Top();
+    edit->setTextColor(Qt::black);
+
+    if (follow) {
+        bar->setValue(bar->maximum());
+    } else {
+        Restore_View(anchor, removed);
+    }
+    at_end = follow || bar->value() >= bar->maximum();
+    Hold_Painting();
+}
+
+// Over the limit, the oldest lines go down to a tenth below it: every
+// removal at the top moves every line left, which costs as much as a layout
+// of the whole box, so it is done once per tenth and not on every batch.
+// How many blocks went.
+int Log_Box::Trim_Top() {
+    QTextDocument *doc = edit->document();
+    if (doc->blockCount() <= max_lines) {
+        return 0;
+    }
+    const int excess = doc->blockCount() - (max_lines - max_lines / 10);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    return excess;
+}
+
+Log_Box::View_Anchor Log_Box::Top_Of_View() const {
+    const QTextCursor top = edit->cursorForPosition(QPoint(0, 0));
+    const QRectF rect = edit->document()->documentLayout()->blockBoundingRect(top.block());
+    return {top.blockNumber(), edit->verticalScrollBar()->value() - qRound(rect.top())};
+}
+
+void Log_Box::Restore_View(const View_Anchor &anchor, int removed_blocks) {
+    QScrollBar *bar = edit->verticalScrollBar();
+    const int block = anchor.block - removed_blocks;
+    if (block < 0) {
+        bar->setValue(0); // that line has left the box: the oldest one shown
+        return;
+    }
+    QTextDocument *doc = edit->document();
+    const QRectF rect = doc->documentLayout()->blockBoundingRect(doc->findBlockByNumber(block));
+    bar->setValue(qRound(rect.top()) + anchor.offset);
+}
+
+// The first batch after a quiet spell is painted at once; the ones that
+// follow within 40 ms are painted together when the hold ends (25 frames a
+// second at most), so painting never stands between an answer and the next
+// command of a sweep.
+void Log_Box::Hold_Painting() {
+    if (paint_hold.isActive()) {
+        return;
+    }
+    if (edit->updatesEnabled()) {
+        edit->repaint();
+        edit->setUpdatesEnabled(false);
+    }
+    paint_hold.start();
+}
+
+// --- Journal -------------------------------------------------------------------------------
+
+QString Log_Box::Journal_Path() const {
+    return journal ? journal->fileName() : QString();
+}
+
+void Log_Box::Write_Journal() {
+    if (journal_batch.isEmpty()) {
+        return;
+    }
+    if (journal) {
+        const QByteArray bytes = journal_batch.toUtf8();
+        if (journal->write(bytes) == bytes.size()) {
+            journal_size += bytes.size();
+            journal_batch.clear();
+            return;
+        }
+        Keep_In_Memory(journal->errorString());
+    }
+    memory_text += journal_batch;
+    journal_batch.clear();
+}
+
+// What reached the file comes back into memory, and the file goes.
+void Log_Box::Keep_In_Memory(const QString &why) {
+    if (!journal) {
+        qWarning().noquote() << QStringLiteral("Log box: no journal file (%1);").arg(why)
+                             << "the lines for the export are kept in memory";
+        return;
+    }
+    const QString where = journal->fileName();
+    QByteArray kept;
+    if (journal_size > 0 && journal->seek(0)) {
+        kept = journal->read(journal_size);
+    }
+    if (kept.size() != journal_size) {
+        qWarning().noquote() << "Log box: the journal" << where
+                             << "cannot be read back; earlier lines are lost from the export";
+    }
+    memory_text = QString::fromUtf8(kept) + memory_text;
+    journal->remove();
+    journal.reset();
+    journal_size = 0;
+    qWarning().noquote() << "Log box: the journal" << where
+                         << QStringLiteral("cannot be written (%1);").arg(why)
+                         << "the lines for the export are kept in memory";
+}
+
+bool Log_Box::Each_Piece(const std::function<bool(const QString &)> &put, QString *reason) const {
+    if (journal) {
+        QFile file(journal->fileName());
+        if (!file.open(QIODevice::ReadOnly)) {
+            *reason = QStringLiteral("the journal ") + file.fileName() + QStringLiteral(": ") +
+                      file.errorString();
+            return false;
+        }
+        // A character may be cut between two pieces: the decoder keeps its start.
+        const std::unique_ptr<QTextDecoder> decoder(
+            QTextCodec::codecForName("UTF-8")->makeDecoder(QTextCodec::IgnoreHeader));
+        for (qint64 left = journal_size; left > 0;) {
+            const QByteArray piece = file.read(std::min(left, journal_piece));
+            if (piece.isEmpty()) {
+                *reason = QStringLiteral("the journal ") + file.fileName() +
+                          QStringLiteral(" ends early");
+                return false;
+            }
+            left -= piece.size();
+            if (!put(decoder->toUnicode(piece))) {
+                return false;
+            }
+        }
+    } else if (!put(memory_text)) {
+        return false;
+    }
+    if (!put(journal_batch)) {
+        return false;
+    }
+    if (open_handle != 0) {
+        return put(journaled_lines > 0 ? QLatin1Char('\n') + open_line.text : open_line.text);
+    }
+    return true;
+}
+
+QString Log_Box::Full_Text() const {
+    QString text;
+    QString reason;
+    if (!Each_Piece(
+            [&text](const QString &piece) {
+                text += piece;
+                return true;
+            },
+            &reason)) {
+        qWarning().noquote() << "Log box:" << reason;
+    }
+    return text;
+}
+
+bool Log_Box::Export_Text(QIODevice &out) const {
+    QString reason;
+    return Write_All(out, &reason);
+}
+
+bool Log_Box::Write_All(QIODevice &out, QString *reason) const {
+    const std::unique_ptr<QTextEncoder> encoder(
+        QTextCodec::codecForLocale()->makeEncoder(QTextCodec::IgnoreHeader));
+    return Each_Piece(
+        [&](const QString &piece) {
+            const QByteArray bytes = encoder->fromUnicode(piece);
+            if (out.write(bytes) != bytes.size()) {
+                *reason = out.errorString();
+                return false;
+            }
+            return true;
+        },
+        reason);
+}
+
+bool Log_Box::Export_To(const QString &path, QString *error) const {
+    const auto fail = [&](const QString &reason) {
+        if (error) {
+            *error = path + QStringLiteral(": ") + reason;
+        }
+        return false;
+    };
+    // Writing goes to a new file that then takes the target's name: that
+    // would put a plain file in place of a device or pipe.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        return fail(target.isDir() ? QStringLiteral("is a folder")
+                                   : QStringLiteral("not a regular file"));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        return fail(file.errorString());
+    }
+    QString reason;
+    if (!Write_All(file, &reason)) {
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit()) {
+        return fail(file.errorString());
+    }
+    return true;
+}

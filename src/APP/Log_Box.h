@@ -1,0 +1,147 @@
+#pragma once
+
+// The log box's behaviour over its text area: lines appended in colour and
+// inserted in batches, at most Max_Lines() of them shown, and every line
+// since the last Clear kept in a journal file in the user's cache folder
+// (~/.cache/Kolvane/log-box-<pid>-<n>.log, or in memory when that cannot be
+// written) for the export.
+//
+// The lines appended in one turn of the event loop go in as one edit on the
+// next turn. After each paint, painting is held back for 40 ms, and lines
+// that come meanwhile wait for the end of the hold, when they go in and are
+// painted together. The view follows the end only when it was at the end;
+// otherwise the first visible line stays where it was, also while lines
+// are dropped from the top.
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class QDate;
+class QIODevice;
+class QFile;
+class QTime;
+class TextEditClass;
+
+class Log_Box : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MAX_LINES = 10000;
+    static constexpr int PAINT_HOLD_MS = 40;
+
+    explicit Log_Box(TextEditClass *edit, QObject *parent = nullptr);
+    // Removes the journal file; the text area is painted again.
+    ~Log_Box() override;
+    Log_Box(const Log_Box &) = delete;
+    Log_Box &operator=(const Log_Box &) = delete;
+
+    // "07-Mar-2021 09:05:04.23": English month, hundredths cut off.
+    static QString Log_Timestamp(const QDate &date, const QTime &time);
+
+    // One message as one new line (a message with line ends gives several),
+    // inserted as plain text, never as markup.
+    void Append(const QString &text, const QColor &colour);
+    // The message after the local time and " | ", in gray.
+    void Append_Timestamped(const QString &message);
+
+    // A line that Update_Line can redraw (a progress bar): a handle above 0.
+    // It stays updatable until any other line is appended after it; the
+    // journal and the export get the text it had then.
+    int Append_Updatable(const QString &text, const QColor &colour);
+    // false when the line is no longer updatable (another line came after
+    // it, or the box was cleared): the caller appends a new one.
+    bool Update_Line(int handle, const QString &text, const QColor &colour);
+
+    // Empties the box and the journal.
+    void Clear();
+
+    // Inserts the waiting lines now.
+    void Flush();
+
+    // Every line since the last Clear, in order, joined by line ends (the box's
+    // plain text had it never dropped a line).
+    QString Full_Text() const;
+    // The same, written to out in the system's encoding; false when a write failed.
+    bool Export_Text(QIODevice &out) const;
+    // Replaces the file at path as a whole with Full_Text(), or leaves it as
+    // it was: false and "<path>: <reason>" in error when anything failed.
+    bool Export_To(const QString &path, QString *error) const;
+
+    // Lines shown at most (MAX_LINES unless set). When a batch goes over, the
+    // oldest leave the top down to a tenth below the limit, so that this
+    // costly removal happens once per tenth of the limit, not per batch.
+    void Set_Max_Lines(int lines);
+    int Max_Lines() const { return max_lines; }
+
+    // The journal file; empty while lines are kept in memory.
+    QString Journal_Path() const;
+
+private:
+    struct Line {
+        QString text;
+        QColor colour;
+    };
+    // Where the top of the view is: a block and how far into it.
+    struct View_Anchor {
+        int block = 0;
+        int offset = 0;
+    };
+
+    void Open_Journal();
+    void Queue_Flush();
+    void Close_Updatable();
+    void Journal_Line(const QString &text);
+    void Write_Journal();
+    void Keep_In_Memory(const QString &why);
+    // Hands every line since the last Clear to put, in pieces, in order;
+    // false with the reason when the journal or put failed.
+    bool Each_Piece(const std::function<bool(const QString &)> &put, QString *reason) const;
+    bool Write_All(QIODevice &out, QString *reason) const;
+    int Trim_Top();
+    View_Anchor Top_Of_View() const;
+    void Restore_View(const View_Anchor &anchor, int removed_blocks);
+    void Hold_Painting();
+
+    // Guarded: the window may take its widgets down before the box.
+    QPointer<TextEditClass> edit;
+    int max_lines = MAX_LINES;
+
+    // Lines waiting for the next turn of the event loop.
+    QVector<Line> pending;
+    bool flush_queued = false;
+    // The text of the last message in the box now, which an update replaces
+    // at the next flush; its length in the document.
+    bool replace_last = false;
+    // The limit has changed: the next flush trims even without news.
+    bool trim_due = false;
+    Line last_replacement;
+    int last_length = 0;
+    // Messages in the box since the last Clear (dropped ones included).
+    qint64 messages_shown = 0;
+
+    // The updatable line: 0 when none. It is always the last message.
+    int open_handle = 0;
+    int last_handle = 0;
+    // Its index in pending while it waits there, else -1.
+    int open_pending = -1;
+    Line open_line;
+
+    // Settled lines not yet in the journal, and how many lines it holds.
+    QString journal_batch;
+    qint64 journaled_lines = 0;
+    std::unique_ptr<QFile> journal;
+    qint64 journal_size = 0;
+    // The journal's text when no file can hold it.
+    QString memory_text;
+
+    // Follows the end while true; the user's scrolling sets it.
+    bool at_end = true;
+    bool adjusting_view = false;
+    QTimer paint_hold;
+};

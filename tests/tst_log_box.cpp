@@ -1,0 +1,591 @@
+// The log box over a real text area: the bound on the lines shown, the
+// journal that keeps every line for the export, batching per event-loop
+// turn, colours, the user's scroll position, the updatable line and exports
+// that fail.
+
+#include "APP/GUI_Lib/TextEdit_Class.h"
+#include "APP/Log_Box.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QString numbered(int n) {
+    return QStringLiteral("line %1").arg(n);
+}
+
+QStringList numbered_lines(int from, int to) {
+    QStringList lines;
+    for (int n = from; n < to; ++n) {
+        lines << numbered(n);
+    }
+    return lines;
+}
+
+QByteArray read_all(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool write_file(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QColor colour_of(const QTextBlock &block) {
+    return block.begin().fragment().charFormat().foreground().color();
+}
+
+// Files above `bytes` cannot be written while it lives (for root too).
+class File_Size_Limit {
+public:
+    explicit File_Size_Limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~File_Size_Limit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+// Counts the box's word that it keeps the lines in memory, while it lives.
+class Memory_Warnings {
+public:
+    Memory_Warnings() {
+        count = 0;
+        previous = qInstallMessageHandler(handle);
+    }
+    ~Memory_Warnings() { qInstallMessageHandler(previous); }
+    int seen() const { return count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (type == QtWarningMsg && text.startsWith(QLatin1String("Log box:")) &&
+            text.endsWith(QLatin1String("kept in memory"))) {
+            ++count;
+            return;
+        }
+        previous(type, context, text);
+    }
+    static inline int count = 0;
+    static inline QtMessageHandler previous = nullptr;
+};
+} // namespace
+
+class tst_log_box : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void timestamp_data();
+    void timestamp();
+    void boundedAndLossless_data();
+    void boundedAndLossless();
+    void oneEditPerTurn();
+    void linesWaitForTheEndOfThePaintHold();
+    void coloursSurviveDroppedLines();
+    void scrollPositionKeptWhileLinesDrop();
+    void followsTheEndOnlyAtTheEnd();
+    void clearEmptiesBoxAndJournal();
+    void updatableLine();
+    void lowerLimitDropsAtOnce();
+    void exportReplacesTheTargetWhole();
+    void failingExportLeavesTheTarget_data();
+    void failingExportLeavesTheTarget();
+    void journalRemovedAtDestruction();
+    void destructionInEitherOrder();
+    void noJournalFolderKeepsLinesInMemory();
+    void journalWriteFailureKeepsLinesInMemory();
+
+private:
+    QTemporaryDir cache;
+    QTemporaryDir files;
+    std::unique_ptr<TextEditClass> edit;
+    std::unique_ptr<Log_Box> box;
+    QTextDocument *doc() const { return edit->document(); }
+    QStringList shown_lines() const { return doc()->toPlainText().split(QLatin1Char('\n')); }
+    void append_numbered(int from, int to);
+    // What the end of a turn and of the paint hold do, without waiting for them.
+    void turn() {
+        box->Flush();
+        QCoreApplication::processEvents();
+    }
+};
+
+void tst_log_box::initTestCase() {
+    QVERIFY(cache.isValid());
+    QVERIFY(files.isValid());
+}
+
+void tst_log_box::init() {
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    edit = std::make_unique<TextEditClass>(nullptr, QStringLiteral("logbox"), QPoint(0, 0),
+                                           QSize(400, 200));
+    edit->setReadOnly(true);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setUndoRedoEnabled(false);
+    edit->show();
+    QVERIFY(QTest::qWaitForWindowExposed(edit.get()));
+    box = std::make_unique<Log_Box>(edit.get());
+}
+
+void tst_log_box::cleanup() {
+    box.reset();
+    edit.reset();
+}
+
+void tst_log_box::append_numbered(int from, int to) {
+    for (int n = from; n < to; ++n) {
+        box->Append(numbered(n), Qt::black);
+    }
+}
+
+void tst_log_box::timestamp_data() {
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("hundredths cut off")
+        << QDateTime(QDate(2021, 3, 7), QTime(9, 5, 4, 239)) << "07-Mar-2021 09:05:04.23";
+    QTest::newRow("never rounded up")
+        << QDateTime(QDate(2021, 12, 31), QTime(23, 59, 59, 999)) << "31-Dec-2021 23:59:59.99";
+    QTest::newRow("below a hundredth")
+        << QDateTime(QDate(2022, 5, 1), QTime(0, 0, 0, 9)) << "01-May-2022 00:00:00.00";
+}
+
+void tst_log_box::timestamp() {
+    QFETCH(QDateTime, time);
+    QFETCH(QString, text);
+    // The month stays English whatever the user's language.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString stamp = Log_Box::Log_Timestamp(time.date(), time.time());
+    QLocale::setDefault(saved);
+    QCOMPARE(stamp, text);
+}
+
+void tst_log_box::boundedAndLossless_data() {
+    QTest::addColumn<int>("max_lines");
+    QTest::addColumn<int>("appended");
+    QTest::addColumn<int>("per_turn");
+    QTest::newRow("below the limit") << 50 << 49 << 1000;
+    QTest::newRow("at the limit") << 50 << 50 << 7;
+    QTest::newRow("one over") << 50 << 51 << 1000;
+    QTest::newRow("far over, one turn") << 50 << 3000 << 3000;
+    QTest::newRow("far over, many turns") << 50 << 3000 << 37;
+    QTest::newRow("a line at a time") << 3 << 40 << 1;
+}
+
+void tst_log_box::boundedAndLossless() {
+    QFETCH(int, max_lines);
+    QFETCH(int, appended);
+    QFETCH(int, per_turn);
+    box->Set_Max_Lines(max_lines);
+    // Over the limit, the box goes down to a tenth below it.
+    int shown = 0;
+    for (int from = 0; from < appended; from += per_turn) {
+        const int to = std::min(appended, from + per_turn);
+        append_numbered(from, to);
+        turn();
+        shown += to - from;
+        if (shown > max_lines) {
+            shown = max_lines - max_lines / 10;
+        }
+        QCOMPARE(doc()->blockCount(), shown);
+    }
+    QVERIFY(shown <= max_lines);
+    QCOMPARE(shown_lines(), numbered_lines(appended - shown, appended));
+
+    const QString all = numbered_lines(0, appended).join(QLatin1Char('\n'));
+    QCOMPARE(box->Full_Text(), all);
+    QCOMPARE(QString::fromUtf8(read_all(box->Journal_Path())), all);
+    const QString target = files.filePath(QStringLiteral("export.txt"));
+    QString error;
+    QVERIFY2(box->Export_To(target, &error), qPrintable(error));
+    QCOMPARE(QString::fromUtf8(read_all(target)), all);
+}
+
+void tst_log_box::oneEditPerTurn() {
+    QSignalSpy edits(doc(), &QTextDocument::contentsChanged);
+    append_numbered(0, 500);
+    // Nothing is inserted before the event loop turns.
+    QVERIFY(doc()->isEmpty());
+    QCOMPARE(box->Full_Text(), numbered_lines(0, 500).join(QLatin1Char('\n')));
+    QCoreApplication::processEvents();
+    QCOMPARE(edits.count(), 1);
+    QCOMPARE(shown_lines(), numbered_lines(0, 500));
+    // Going over the limit takes one more edit for the oldest lines.
+    box->Set_Max_Lines(400);
+    append_numbered(500, 600);
+    turn();
+    QCOMPARE(edits.count(), 3);
+    QCOMPARE(shown_lines(), numbered_lines(240, 600));
+}
+
+void tst_log_box::linesWaitForTheEndOfThePaintHold() {
+    QSignalSpy edits(doc(), &QTextDocument::contentsChanged);
+    append_numbered(0, 3);
+    QCoreApplication::processEvents();
+    QElapsedTimer held;
+    held.start();
+    QCOMPARE(shown_lines(), numbered_lines(0, 3));
+    // Painted at once, then held: what comes meanwhile waits for the hold's
+    // end, and goes in as one edit however many turns it took.
+    QVERIFY(!edit->updatesEnabled());
+    for (int n = 3; n < 9; ++n) {
+        box->Append(numbered(n), Qt::black);
+        QCoreApplication::processEvents();
+    }
+    // Unless this machine was too busy to turn the loop six times within the hold.
+    const bool within_hold = held.elapsed() < Log_Box::PAINT_HOLD_MS;
+    if (within_hold) {
+        QCOMPARE(shown_lines(), numbered_lines(0, 3));
+    }
+    QTRY_COMPARE(shown_lines(), numbered_lines(0, 9));
+    if (within_hold) {
+        QCOMPARE(edits.count(), 2);
+    }
+    QTRY_VERIFY(edit->updatesEnabled());
+    // After a quiet spell the next line goes in on the next turn.
+    box->Append(numbered(9), Qt::black);
+    QCoreApplication::processEvents();
+    QCOMPARE(shown_lines(), numbered_lines(0, 10));
+}
+
+void tst_log_box::coloursSurviveDroppedLines() {
+    const QList<QColor> colours = {Qt::red, Qt::darkGreen, Qt::gray, Qt::darkYellow, Qt::black};
+    box->Set_Max_Lines(7);
+    for (int n = 0; n < 40; ++n) {
+        box->Append(numbered(n), colours.at(n % colours.size()));
+        if (n % 3 == 0) {
+            turn();
+        }
+    }
+    box->Append_Timestamped(QStringLiteral("Sweep Done!"));
+    turn();
+    QCOMPARE(doc()->blockCount(), 7);
+    QTextBlock block = doc()->begin();
+    for (int n = 34; n < 40; ++n, block = block.next()) {
+        QCOMPARE(block.text(), numbered(n));
+        QCOMPARE(colour_of(block), colours.at(n % colours.size()));
+    }
+    QVERIFY(block.text().endsWith(QLatin1String(" | Sweep Done!")));
+    QCOMPARE(colour_of(block), QColor(Qt::gray));
+    // The colour goes back to black for whatever comes next.
+    QCOMPARE(edit->textColor(), QColor(Qt::black));
+}
+
+void tst_log_box::scrollPositionKeptWhileLinesDrop() {
+    box->Set_Max_Lines(200);
+    append_numbered(0, 200);
+    turn();
+    QScrollBar *bar = edit->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // The user scrolls up to the middle.
+    bar->setValue(bar->maximum() / 2);
+    const QString top = edit->cursorForPosition(QPoint(0, 0)).block().text();
+    const int top_number = top.mid(5).toInt();
+    QVERIFY2(top_number > 70 && top_number < 150, qPrintable(top));
+    int next = 200;
+    int shown = 200;
+    for (int round = 0; round < 4; ++round) {
+        append_numbered(next, next + 10);
+        next += 10;
+        turn();
+        shown = shown + 10 > 200 ? 180 : shown + 10;
+        QCOMPARE(doc()->blockCount(), shown);
+        QCOMPARE(doc()->begin().text(), numbered(next - shown));
+        QCOMPARE(edit->cursorForPosition(QPoint(0, 0)).block().text(), top);
+        QVERIFY(bar->value() < bar->maximum());
+    }
+    // Once that line has left the box, the oldest one shown is at the top.
+    append_numbered(next, next + top_number + 10);
+    turn();
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(edit->cursorForPosition(QPoint(0, 0)).block().text(), doc()->begin().text());
+}
+
+void tst_log_box::followsTheEndOnlyAtTheEnd() {
+    box->Set_Max_Lines(100);
+    QScrollBar *bar = edit->verticalScrollBar();
+    for (int round = 0; round < 5; ++round) {
+        append_numbered(round * 60, round * 60 + 60);
+        turn();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(bar->maximum() > 0);
+    }
+    // A user at the very top stays there while lines come and go.
+    bar->setValue(0);
+    append_numbered(300, 330);
+    turn();
+    QCOMPARE(bar->value(), 0);
+    // Back at the end, the view follows again.
+    bar->setValue(bar->maximum());
+    append_numbered(330, 400);
+    turn();
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(edit->cursorForPosition(QPoint(0, edit->viewport()->height() - 8)).block().text(),
+             numbered(399));
+}
+
+void tst_log_box::clearEmptiesBoxAndJournal() {
+    box->Set_Max_Lines(20);
+    append_numbered(0, 100);
+    turn();
+    append_numbered(100, 110); // still waiting for the next turn
+    const QString journal = box->Journal_Path();
+    QVERIFY(QFileInfo(journal).size() > 0);
+
+    box->Clear();
+    QCOMPARE(box->Full_Text(), QString());
+    turn();
+    QVERIFY(doc()->isEmpty());
+    QCOMPARE(QFileInfo(journal).size(), qint64(0));
+
+    box->Append(QStringLiteral("fresh"), Qt::darkGreen);
+    box->Append(QStringLiteral("second"), Qt::red);
+    turn();
+    QCOMPARE(shown_lines(), (QStringList{"fresh", "second"}));
+    QCOMPARE(box->Full_Text(), QStringLiteral("fresh\nsecond"));
+    QCOMPARE(read_all(journal), QByteArray("fresh\nsecond"));
+}
+
+void tst_log_box::updatableLine() {
+    box->Set_Max_Lines(4);
+    box->Append(QStringLiteral("avrdude: reading input file"), Qt::darkYellow);
+    const int bar = box->Append_Updatable(QStringLiteral("Writing | 0%"), Qt::darkYellow);
+    QVERIFY(bar > 0);
+    QVERIFY(box->Update_Line(bar, QStringLiteral("Writing | 20%"), Qt::darkYellow));
+    turn();
+    QCOMPARE(shown_lines(), (QStringList{"avrdude: reading input file", "Writing | 20%"}));
+    // Redrawn in place, in its colour, and the export has the text it shows.
+    QVERIFY(box->Update_Line(bar, QStringLiteral("Writing | 100%"), Qt::darkGreen));
+    turn();
+    QCOMPARE(shown_lines(), (QStringList{"avrdude: reading input file", "Writing | 100%"}));
+    QCOMPARE(colour_of(doc()->lastBlock()), QColor(Qt::darkGreen));
+    QCOMPARE(box->Full_Text(), QStringLiteral("avrdude: reading input file\nWriting | 100%"));
+
+    // A line after it ends it: the journal gets its last text, once.
+    box->Append(QStringLiteral("avrdude done."), Qt::darkYellow);
+    QVERIFY(!box->Update_Line(bar, QStringLiteral("Writing | 50%"), Qt::darkYellow));
+    turn();
+    const QString expected =
+        QStringLiteral("avrdude: reading input file\nWriting | 100%\navrdude done.");
+    QCOMPARE(box->Full_Text(), expected);
+    QCOMPARE(QString::fromUtf8(read_all(box->Journal_Path())), expected);
+
+    // A second bar, updated in the turn a line comes after it, while lines drop.
+    const int verify = box->Append_Updatable(QStringLiteral("Reading | 0%"), Qt::darkYellow);
+    QVERIFY(verify != bar);
+    turn();
+    QVERIFY(box->Update_Line(verify, QStringLiteral("Reading | 100%"), Qt::darkYellow));
+    box->Append(QStringLiteral("one"), Qt::black);
+    box->Append(QStringLiteral("two"), Qt::black);
+    turn();
+    QCOMPARE(shown_lines(), (QStringList{"avrdude done.", "Reading | 100%", "one", "two"}));
+    QCOMPARE(box->Full_Text(), expected + QStringLiteral("\nReading | 100%\none\ntwo"));
+
+    // Clear ends it too.
+    const int third = box->Append_Updatable(QStringLiteral("x"), Qt::darkYellow);
+    box->Clear();
+    QVERIFY(!box->Update_Line(third, QStringLiteral("y"), Qt::darkYellow));
+    turn();
+    QVERIFY(doc()->isEmpty());
+    QCOMPARE(box->Full_Text(), QString());
+}
+
+void tst_log_box::lowerLimitDropsAtOnce() {
+    QCOMPARE(box->Max_Lines(), Log_Box::MAX_LINES);
+    append_numbered(0, 30);
+    turn();
+    QCOMPARE(doc()->blockCount(), 30);
+    box->Set_Max_Lines(10);
+    turn();
+    QCOMPARE(shown_lines(), numbered_lines(21, 30));
+    QCOMPARE(box->Full_Text(), numbered_lines(0, 30).join(QLatin1Char('\n')));
+}
+
+void tst_log_box::exportReplacesTheTargetWhole() {
+    const QString target = files.filePath(QStringLiteral("replaced.txt"));
+    QVERIFY(write_file(target, QByteArray(5000, 'x')));
+    // A byte-order mark inside a line is the line's own, not a file header.
+    box->Append(QStringLiteral("\uFEFFGrüße <b>&amp;</b>"), Qt::red);
+    box->Append(QString(), Qt::darkYellow); // an empty line stays a line
+    box->Append(QStringLiteral("last"), Qt::black);
+    QString error;
+    QVERIFY2(box->Export_To(target, &error), qPrintable(error));
+    // In the system's encoding, as text files are.
+    QCOMPARE(read_all(target), QTextCodec::codecForLocale()->fromUnicode(
+                                   QStringLiteral("\uFEFFGrüße <b>&amp;</b>\n\nlast")));
+    turn();
+    QCOMPARE(doc()->toPlainText(), QStringLiteral("\uFEFFGrüße <b>&amp;</b>\n\nlast"));
+    QCOMPARE(box->Full_Text(), doc()->toPlainText());
+}
+
+void tst_log_box::failingExportLeavesTheTarget_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read-only folder") << "read-only folder";
+    QTest::newRow("folder is a file") << "folder is a file";
+    QTest::newRow("target is a folder") << "target is a folder";
+    QTest::newRow("target is a pipe") << "target is a pipe";
+    QTest::newRow("disk full while writing") << "disk full while writing";
+}
+
+void tst_log_box::failingExportLeavesTheTarget() {
+    QFETCH(QString, how);
+    const QDir folder(files.filePath(how));
+    QVERIFY(folder.mkpath(QStringLiteral(".")));
+    QString target = folder.filePath(QStringLiteral("log.txt"));
+    const QByteArray before("the earlier export\n");
+    QVERIFY(write_file(target, before));
+    // Enough text that the writing cannot be held back until the end.
+    append_numbered(0, 20000);
+    turn();
+
+    std::unique_ptr<File_Size_Limit> limit;
+    if (how == "read-only folder") {
+        if (geteuid() == 0) {
+            QSKIP("folder permissions do not bind root");
+        }
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    } else if (how == "folder is a file") {
+        target = folder.filePath(QStringLiteral("log.txt/inner.txt"));
+    } else if (how == "target is a folder") {
+        target = folder.path();
+    } else if (how == "target is a pipe") {
+        target = folder.filePath(QStringLiteral("pipe"));
+        QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    } else {
+        limit = std::make_unique<File_Size_Limit>(64 * 1024);
+        QVERIFY(limit->ok());
+    }
+    QString error;
+    const bool exported = box->Export_To(target, &error);
+    limit.reset();
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(!exported);
+    QVERIFY2(error.startsWith(target + QStringLiteral(": ")) && error.size() > target.size() + 2,
+             qPrintable(error));
+    QCOMPARE(read_all(folder.filePath(QStringLiteral("log.txt"))), before);
+    // No half-written copy is left beside it, and a pipe stays a pipe.
+    QStringList left = folder.entryList(QDir::Files | QDir::System);
+    left.removeOne(QStringLiteral("pipe"));
+    QCOMPARE(left, QStringList{QStringLiteral("log.txt")});
+    if (how == "target is a pipe") {
+        QVERIFY(!QFileInfo(target).isFile());
+        QVERIFY(QFileInfo::exists(target));
+    }
+}
+
+void tst_log_box::journalRemovedAtDestruction() {
+    box->Append(QStringLiteral("kept"), Qt::black);
+    turn();
+    const QString journal = box->Journal_Path();
+    QVERIFY(!journal.isEmpty());
+    QCOMPARE(QFileInfo(journal).absolutePath(), QDir(cache.path()).filePath("Kolvane"));
+    QVERIFY(QFileInfo(journal).fileName().contains(QString::number(getpid())));
+    QCOMPARE(read_all(journal), QByteArray("kept"));
+    // A second box of the same process has a journal of its own.
+    Log_Box other(edit.get());
+    QVERIFY(!other.Journal_Path().isEmpty());
+    QVERIFY(other.Journal_Path() != journal);
+    box.reset();
+    QVERIFY(!QFile::exists(journal));
+}
+
+void tst_log_box::destructionInEitherOrder() {
+    // Gone while the painting is held: the text area is painted again.
+    box->Append(QStringLiteral("one"), Qt::black);
+    turn();
+    QVERIFY(!edit->updatesEnabled());
+    box.reset();
+    QVERIFY(edit->updatesEnabled());
+    // The text area gone first, with lines still waiting.
+    box = std::make_unique<Log_Box>(edit.get());
+    box->Append(QStringLiteral("two"), Qt::black);
+    const QString journal = box->Journal_Path();
+    edit.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(box->Full_Text(), QStringLiteral("two"));
+    box.reset();
+    QVERIFY(!QFile::exists(journal));
+}
+
+void tst_log_box::noJournalFolderKeepsLinesInMemory() {
+    const QString blocker = files.filePath(QStringLiteral("cache-is-a-file"));
+    QVERIFY(write_file(blocker, "x"));
+    qputenv("XDG_CACHE_HOME", blocker.toLocal8Bit());
+    const Memory_Warnings warnings;
+    Log_Box memory_box(edit.get());
+    QCOMPARE(warnings.seen(), 1);
+    QCOMPARE(memory_box.Journal_Path(), QString());
+    memory_box.Set_Max_Lines(10);
+    for (int n = 0; n < 100; ++n) {
+        memory_box.Append(numbered(n), Qt::black);
+    }
+    turn();
+    QCOMPARE(doc()->blockCount(), 9);
+    QCOMPARE(memory_box.Full_Text(), numbered_lines(0, 100).join(QLatin1Char('\n')));
+    const QString target = files.filePath(QStringLiteral("from-memory.txt"));
+    QString error;
+    QVERIFY2(memory_box.Export_To(target, &error), qPrintable(error));
+    QCOMPARE(QString::fromUtf8(read_all(target)), numbered_lines(0, 100).join(QLatin1Char('\n')));
+}
+
+void tst_log_box::journalWriteFailureKeepsLinesInMemory() {
+    box->Set_Max_Lines(10);
+    append_numbered(0, 1000);
+    turn();
+    const QString journal = box->Journal_Path();
+    const qint64 written = QFileInfo(journal).size();
+    QVERIFY(written > 0);
+    const Memory_Warnings warnings;
+    {
+        // The journal fills up in the middle of a batch.
+        File_Size_Limit limit(written + 100);
+        QVERIFY(limit.ok());
+        append_numbered(1000, 2000);
+        turn();
+    }
+    QCOMPARE(box->Journal_Path(), QString());
+    QVERIFY(!QFile::exists(journal));
+    append_numbered(2000, 2100);
+    turn();
+    box->Clear();
+    append_numbered(0, 2200);
+    turn();
+    QCOMPARE(warnings.seen(), 1);
+    QCOMPARE(box->Full_Text(), numbered_lines(0, 2200).join(QLatin1Char('\n')));
+    QCOMPARE(shown_lines(), numbered_lines(2191, 2200));
+}
+
+QTEST_MAIN(tst_log_box)
+#include "tst_log_box.moc"
