@@ -10,6 +10,7 @@
 #include "APP/GUI_Lib/TextEdit_Class.h"
 #include "APP/GUI_Worker.h"
 #include "APP/HexUploaderWindow_Form.h"
+#include "APP/Log_Box.h"
 #include "APP/MainWindow_Designer.h"
 #include "Evaluation/PPC_Calculator.h"
 #include "APP/GUI_Lib/Axis_Class.h"
@@ -17,7 +18,7 @@
 #include "APP/GUI_Lib/Series_Class.h"
 #include "APP/PortWindow_Form.h"
 #include "Evaluation/Sweep_Run.h"
-#include "MW/Frame_Protocol_Parser.h"
+#include "Evaluation/Whole_File.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,10 +67,7 @@ MainWindow_Form::MainWindow_Form()
     ui_main->setup_ui(this);
     handled_boxes = Current_Box_Values();
 
-    logbox_paint_hold.setSingleShot(true);
-    logbox_paint_hold.setInterval(40);
-    connect(&logbox_paint_hold, &QTimer::timeout, this,
-            [this] { ui_main->logbox_textedit->setUpdatesEnabled(true); });
+    log_box = std::make_unique<Log_Box>(ui_main->logbox_textedit);
 
     flash_job = std::make_unique<Flash_Job>();
     connect(flash_job.get(), &Flash_Job::log_line, this, &MainWindow_Form::Display_Uploader_Output);
@@ -120,8 +118,7 @@ MainWindow_Form::MainWindow_Form()
     ui_main->clear_button->_set_enabled(true);
 
     connect(session.get(), &Board_Session::version, this, &MainWindow_Form::Display_Version);
-    connect(session.get(), &Board_Session::version_failed, this,
-            &MainWindow_Form::Version_Failed);
+    connect(session.get(), &Board_Session::version_failed, this, &MainWindow_Form::Version_Failed);
     connect(session.get(), &Board_Session::port_lost, this, &MainWindow_Form::Auto_Disconnect);
     connect(session.get(), &Board_Session::unexpected_answer, this,
             &MainWindow_Form::Unexpected_Answer);
@@ -433,10 +430,9 @@ void MainWindow_Form::Send_PPC() {
     if (!session->Is_Open()) {
         return;
     }
-    session->Write_Code(code, session->Quiet_Ms(),
-                        [this](const Board_Session::Write_Outcome &outcome) {
-                            PPC_Answered(outcome);
-                        });
+    session->Write_Code(
+        code, session->Quiet_Ms(),
+        [this](const Board_Session::Write_Outcome &outcome) { PPC_Answered(outcome); });
 }
 
 void MainWindow_Form::Show_Record(const Response_Record &record) {
@@ -556,82 +552,30 @@ void MainWindow_Form::Sweep_Finished() {
     Enable_Inputs(true);
     // The chip goes back to the code it had before the sweep.
     const int code = code_before_sweep;
-    session->Write_Code(code, session->Quiet_Ms(),
-                        [this, code](const Board_Session::Write_Outcome &restored) {
-                            if (restored.result == Board_Session::Result::Answered) {
-                                chip_code = code;
-                                Logbox_Append_Timestamped(
-                                    QStringLiteral("PPC code %1 restored").arg(code));
-                            } else {
-                                PPC_Answered(restored);
-                            }
-                            Show_Chip_Code(chip_code);
-                        });
+    session->Write_Code(
+        code, session->Quiet_Ms(), [this, code](const Board_Session::Write_Outcome &restored) {
+            if (restored.result == Board_Session::Result::Answered) {
+                chip_code = code;
+                Logbox_Append_Timestamped(QStringLiteral("PPC code %1 restored").arg(code));
+            } else {
+                PPC_Answered(restored);
+            }
+            Show_Chip_Code(chip_code);
+        });
 }
 
 // --- Log box ------------------------------------------------------------------------------
 
 QString MainWindow_Form::Log_Timestamp(const QDate &date, const QTime &time) {
-    // English month names whatever the user's locale.
-    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QLatin1Char zero('0');
-    return QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
-        .arg(date.day(), 2, 10, zero)
-        .arg(QLatin1String(months[date.month() - 1]))
-        .arg(date.year(), 4, 10, zero)
-        .arg(time.hour(), 2, 10, zero)
-        .arg(time.minute(), 2, 10, zero)
-        .arg(time.second(), 2, 10, zero)
-        .arg(time.msec() / 10, 2, 10, zero);
+    return Log_Box::Log_Timestamp(date, time);
 }
 
 void MainWindow_Form::Logbox_Append(const QString &message, const QColor &colour) {
-    TextEditClass *edit = ui_main->logbox_textedit;
-    QScrollBar *bar = edit->verticalScrollBar();
-    const bool follow = bar->value() == bar->maximum();
-
-    // Inserted as plain text: a message is never taken for markup.
-    QTextCharFormat format;
-    format.setForeground(colour);
-    // One edit, so the document is laid out once per message; inside it the
-    // cursor also skips working out its on-screen position.
-    QTextCursor cursor(edit->document());
-    cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
-    if (!edit->document()->isEmpty()) {
-        cursor.insertBlock(QTextBlockFormat(), format);
-    }
-    cursor.insertText(message, format);
-    cursor.endEditBlock();
-    edit->setTextColor(Qt::black);
-
-    if (follow) {
-        bar->setValue(bar->maximum());
-    }
-    Hold_Logbox_Painting();
-}
-
-// The first message after a quiet spell is painted at once; the ones that
-// follow within 40 ms are painted together when the hold ends (25 frames a
-// second at most), so painting never stands between an answer and the next
-// command of a sweep.
-void MainWindow_Form::Hold_Logbox_Painting() {
-    if (logbox_paint_hold.isActive()) {
-        return;
-    }
-    TextEditClass *edit = ui_main->logbox_textedit;
-    if (edit->updatesEnabled()) {
-        edit->repaint();
-        edit->setUpdatesEnabled(false);
-    }
-    logbox_paint_hold.start();
+    log_box->Append(message, colour);
 }
 
 void MainWindow_Form::Logbox_Append_Timestamped(const QString &message) {
-    const QDateTime now = QDateTime::currentDateTime();
-    Logbox_Append(Log_Timestamp(now.date(), now.time()) + QStringLiteral(" | ") + message,
-                  Qt::gray);
+    log_box->Append_Timestamped(message);
 }
 
 bool MainWindow_Form::eventFilter(QObject *watched, QEvent *event) {
@@ -662,8 +606,8 @@ void MainWindow_Form::Logbox_Buttons_Hide(QEvent *) {
 }
 
 void MainWindow_Form::Clear_Logbox() {
-    ui_main->logbox_textedit->clear();
-    progress_block = -1;
+    log_box->Clear();
+    progress_line = 0;
 }
 
 void MainWindow_Form::Verbose_Logbox() {
@@ -679,6 +623,7 @@ void MainWindow_Form::Verbose_Logbox() {
     }
 }
 
+// The file is replaced whole or not at all; a failure is one red line.
 void MainWindow_Form::Save_File() {
     QString filter;
     const QString file_name = save_file_name(&filter);
@@ -687,17 +632,23 @@ void MainWindow_Form::Save_File() {
     }
     const bool csv = filter == SWEEP_CSV_FILTER ||
                      file_name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-    QFile file(file_name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate |
-                   (csv ? QIODevice::NotOpen : QIODevice::Text))) {
-        return;
-    }
+    QString failure;
     if (csv) {
-        sweep_run->Write_CSV(file, ui_main->fs_vout_spinbox->value());
-        return;
+        Whole_File file(file_name);
+        const bool written =
+            file.Open() &&
+            file.Write(
+                Sweep_Run::CSV(sweep_run->results(), ui_main->fs_vout_spinbox->value()).toUtf8()) &&
+            file.Commit();
+        if (!written) {
+            failure = file_name + QStringLiteral(": ") + file.Error();
+        }
+    } else {
+        log_box->Export_To(file_name, &failure);
     }
-    QTextStream out(&file);
-    out << ui_main->logbox_textedit->toPlainText();
+    if (!failure.isEmpty()) {
+        Logbox_Append(QStringLiteral("Export failed: ") + failure, Qt::red);
+    }
 }
 
 void MainWindow_Form::Display_Uploader_Output(const QString &text, Flash_Job::Role role) {
@@ -721,21 +672,10 @@ void MainWindow_Form::Display_Uploader_Output(const QString &text, Flash_Job::Ro
 // again (the read that verifies) gets a line of its own.
 void MainWindow_Form::Display_Uploader_Progress(const QString &stage, int percent) {
     const QString text = Flash_Job::Progress_Text(stage, percent);
-    QTextDocument *doc = ui_main->logbox_textedit->document();
-    const QTextBlock block = doc->findBlockByNumber(progress_block);
-    if (progress_block < 0 || !block.isValid() || stage != progress_stage ||
-        percent < progress_percent) {
-        Logbox_Append(text, Qt::darkYellow);
-        progress_block = doc->blockCount() - 1;
-    } else {
-        QTextCharFormat format;
-        format.setForeground(QColor(Qt::darkYellow));
-        QTextCursor cursor(block);
-        cursor.beginEditBlock();
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(text, format);
-        cursor.endEditBlock();
-        Hold_Logbox_Painting();
+    const QColor colour(Qt::darkYellow);
+    if (progress_line <= 0 || stage != progress_stage || percent < progress_percent ||
+        !log_box->Update_Line(progress_line, text, colour)) {
+        progress_line = log_box->Append_Updatable(text, colour);
     }
     progress_stage = stage;
     progress_percent = percent;
@@ -749,7 +689,7 @@ void MainWindow_Form::Show_Uploader_Running(bool running) {
     ui_main->hex_button->setVisible(!running);
     ui_main->hex_stop_button->setVisible(running);
     if (running) {
-        progress_block = -1;
+        progress_line = 0;
     }
 }
 

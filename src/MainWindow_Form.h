@@ -25,6 +25,7 @@ class QTime;
 class QEvent;
 class gui_worker;
 class HexUploaderWindow_Form;
+class Log_Box;
 class PortWindow_Form;
 class UI_MainWindow;
 
@@ -54,6 +55,8 @@ public:
     // connecting; empty when none.
     const QString &Flashed_Port() const { return flashed_port; }
 
+    // The log box's lines, bounded on screen and kept whole for the export.
+    Log_Box &Log() { return *log_box; }
     // The connection to the board: port, worker, handshake and writes.
     Board_Session &Session() { return *session; }
     // The response worker, which decodes the board's answers on its thread.
@@ -124,7 +127,6 @@ private:
     void Unexpected_Answer(const QString &text);
 
     void Set_Logbox_Buttons_Visible(bool visible);
-    void Hold_Logbox_Painting();
     static QApplication *Application();
 
     // The values of the three boxes when last handled or set by the program.
@@ -146,6 +148,7 @@ private:
     std::unique_ptr<Sweep_Run> sweep_run;
 
     std::unique_ptr<Board_Session> session;
+    std::unique_ptr<Log_Box> log_box;
     // The code the chip last acknowledged (or had when the window connected);
     // a write that fails puts the readout back to it.
     int chip_code = 0;
@@ -161,12 +164,9 @@ private:
     int input_cursor = 0;
     QPointer<PortWindow_Form> port_window;
     QPointer<HexUploaderWindow_Form> hex_window;
-    // While it runs, the log box is not repainted: a sweep appends hundreds of
-    // lines a second, and painting each one would pace the sweep.
-    QTimer logbox_paint_hold;
     // The log line that shows the flashing program's progress bar of one
-    // stage, updated in place; -1 when none is shown.
-    int progress_block = -1;
+    // stage, updated in place; 0 when none is shown.
+    int progress_line = 0;
     QString progress_stage;
     int progress_percent = 0;
     QString flashed_port;

@@ -150,7 +150,8 @@ void tst_board_session::faults_data() {
 
     QTest::newRow("duplicate pair") << Fault::Duplicate_Pair << Sweep_Run::Outcome::Unexpected;
     QTest::newRow("16-17-17") << Fault::Extra_17 << Sweep_Run::Outcome::Unexpected;
-    QTest::newRow("lone 17, then the next sweep") << Fault::Lone_17 << Sweep_Run::Outcome::No_Answer;
+    QTest::newRow("lone 17, then the next sweep")
+        << Fault::Lone_17 << Sweep_Run::Outcome::No_Answer;
     QTest::newRow("unsolicited pair") << Fault::Unsolicited_Pair << Sweep_Run::Outcome::Unexpected;
     QTest::newRow("late answer after a timeout")
         << Fault::Late_After_Timeout << Sweep_Run::Outcome::No_Answer;

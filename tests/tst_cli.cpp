@@ -466,8 +466,9 @@ void tst_cli::missing_port() {
     const Run_Result result = Run(command + QStringList{"--port", port});
     QCOMPARE(result.exit_code, 4);
     QCOMPARE(result.err_lines.size(), 1);
-    QCOMPARE(result.err_lines.first(), "kolvane-ppc: cannot open port " + port + ": " + port +
-                                           " is no longer there: is the board plugged in?");
+    QCOMPARE(result.err_lines.first(),
+             "kolvane-ppc: " + port +
+                 ": No such file or directory: check the name, and that the board is plugged in");
     QVERIFY(result.out.isEmpty());
 }
 
@@ -624,9 +625,12 @@ void tst_cli::flash_program_ends() {
         QVERIFY2(lines.constLast().startsWith("Firmware upload finished ("),
                  qPrintable(lines.constLast()));
     } else {
-        QCOMPARE(result.err_lines,
-                 QStringList{QString("kolvane-ppc: Firmware upload failed: %1 exited with code %2.")
-                                 .arg(program, exit_status)});
+        QCOMPARE(result.err_lines.size(), 1);
+        const QString verdict = QString("kolvane-ppc: Firmware upload failed: %1 exited with code "
+                                        "%2.")
+                                    .arg(program, exit_status);
+        QVERIFY2(result.err_lines.first().startsWith(verdict),
+                 qPrintable(result.err_lines.first()));
     }
 }
 

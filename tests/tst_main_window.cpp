@@ -626,6 +626,7 @@ void tst_main_window::export_log() {
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString written = QTextStream(&file).readAll();
     if (chosen) {
+        mw.Log().Flush();
         QCOMPARE(written, mw.ui_main->logbox_textedit->toPlainText());
         QCOMPARE(written.split('\n').mid(0, 2),
                  QStringList({"-- Activated Verbose Mode --", "a < b & c"}));

@@ -13,6 +13,7 @@
 #include "APP/GUI_Lib/LineEdit_Class.h"
 #include "APP/GUI_Lib/SpinBox_Class.h"
 #include "APP/GUI_Lib/TextEdit_Class.h"
+#include "APP/Log_Box.h"
 #include "APP/MainWindow_Designer.h"
 #include "APP/PortWindow_Form.h"
 #include "Evaluation/Board_Session.h"
@@ -47,6 +48,7 @@ struct Log_Line {
 
 // Each paragraph of the log with the colour it was written in.
 inline QList<Log_Line> Log_Lines(MainWindow_Form &mw) {
+    mw.Log().Flush(); // lines of this turn are inserted on the next one
     QList<Log_Line> lines;
     const QTextDocument *doc = mw.ui_main->logbox_textedit->document();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -60,6 +62,7 @@ inline QList<Log_Line> Log_Lines(MainWindow_Form &mw) {
 }
 
 inline QStringList Log_Texts(MainWindow_Form &mw) {
+    mw.Log().Flush();
     return mw.ui_main->logbox_textedit->toPlainText().split(QLatin1Char('\n'));
 }
 

@@ -296,8 +296,7 @@ void tst_sweep::hang_up_during_sweep() {
     QVERIFY(Sweep());
     QTRY_COMPARE(Count_Messages(*mw, DISCONNECTED), 1);
     const QList<Log_Line> lines = Log_Lines(*mw);
-    QCOMPARE(lines.last().text,
-             QString("The board was lost (unplugged or stopped answering)."));
+    QCOMPARE(lines.last().text, QString("The board was lost (unplugged or stopped answering)."));
     QCOMPARE(lines.last().colour, QColor(Qt::red));
     Check_Disconnected_Look(ui);
 }
@@ -365,8 +364,9 @@ void tst_sweep::results_summary_and_csv() {
     // A name ending in .csv is sweep results whatever the type; the text
     // type otherwise still gives the log.
     QCOMPARE(Export(dir.filePath("again.csv"), MainWindow_Form::TEXT_FILTER), csv);
-    QCOMPARE(Export(dir.filePath("log.txt"), MainWindow_Form::TEXT_FILTER),
-             ui.logbox_textedit->toPlainText());
+    const QString exported = Export(dir.filePath("log.txt"), MainWindow_Form::TEXT_FILTER);
+    mw->Log().Flush();
+    QCOMPARE(exported, ui.logbox_textedit->toPlainText());
 }
 
 void tst_sweep::sweep_stops_by_itself_data() {

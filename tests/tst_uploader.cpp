@@ -234,6 +234,7 @@ QString tst_Uploader::Tool(const QString &name) {
 }
 
 QTextEdit *tst_Uploader::Log() const {
+    main_window->Log().Flush(); // lines of this turn are inserted on the next one
     return main_window->findChild<QTextEdit *>(QStringLiteral("LogBox_TextEdit"));
 }
 

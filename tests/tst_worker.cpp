@@ -144,40 +144,38 @@ void tst_worker::matching_data() {
     QTest::newRow("17 then 16") << Script{"w15", "17:37,69", "16:0,2"}
                                 << QStringList{"R1:1,0,37,2,5"};
     // Only bits 1 (ACK) and 0 (parity) of answer 16's data byte 1 count.
-    QTest::newRow("16 with every bit set") << Script{"w15", "16:0,255", "17:37,69"}
-                                           << QStringList{"R1:1,1,37,2,5"};
-    QTest::newRow("16 with high bits, no ACK") << Script{"w15", "16:0,253", "17:37,69"}
-                                               << QStringList{"R1:0,1,37,2,5"};
+    QTest::newRow("16 with every bit set")
+        << Script{"w15", "16:0,255", "17:37,69"} << QStringList{"R1:1,1,37,2,5"};
+    QTest::newRow("16 with high bits, no ACK")
+        << Script{"w15", "16:0,253", "17:37,69"} << QStringList{"R1:0,1,37,2,5"};
     QTest::newRow("duplicate pair") << Script{"w15", "16:0,2", "17:1,33", "16:0,2", "17:1,33"}
                                     << QStringList{"R1:1,0,1,1,1", "U1:16", "U1:17"};
     QTest::newRow("16-17-17") << Script{"w15", "16:0,2", "17:1,33", "17:1,33"}
                               << QStringList{"R1:1,0,1,1,1", "U1:17"};
-    QTest::newRow("17-17 before the 16") << Script{"w15", "17:1,33", "17:2,34", "16:0,2"}
-                                         << QStringList{"U1:17", "R1:1,0,1,1,1"};
+    QTest::newRow("17-17 before the 16")
+        << Script{"w15", "17:1,33", "17:2,34", "16:0,2"} << QStringList{"U1:17", "R1:1,0,1,1,1"};
     // A half answer never completes a later write's answer.
     QTest::newRow("lone 17, then the next code")
-        << Script{"w15", "17:9,9", "w15", "16:0,3", "17:10,10"}
-        << QStringList{"R2:1,1,10,0,10"};
+        << Script{"w15", "17:9,9", "w15", "16:0,3", "17:10,10"} << QStringList{"R2:1,1,10,0,10"};
     QTest::newRow("lost 16, then a new write")
         << Script{"w15", "17:10,10", "w15", "16:0,2", "17:0,0"} << QStringList{"R2:1,0,0,0,0"};
-    QTest::newRow("answers before any write") << Script{"16:0,2", "17:5,5", "w15", "16:0,2"}
-                                              << QStringList{"U0:16", "U0:17"};
+    QTest::newRow("answers before any write")
+        << Script{"16:0,2", "17:5,5", "w15", "16:0,2"} << QStringList{"U0:16", "U0:17"};
     QTest::newRow("error answer, its 17 belongs to it")
         << Script{"w15", "16:3,2", "17:1,1", "w15", "16:0,2", "17:2,66"}
         << QStringList{"E1:3", "R2:1,0,2,2,2"};
-    QTest::newRow("a second 17 after an error") << Script{"w15", "16:3,2", "17:1,1", "17:1,1"}
-                                                << QStringList{"E1:3", "U1:17"};
+    QTest::newRow("a second 17 after an error")
+        << Script{"w15", "16:3,2", "17:1,1", "17:1,1"} << QStringList{"E1:3", "U1:17"};
     QTest::newRow("version steps") << Script{"w80", "81:1,0", "w82", "83:2,0", "w84", "85:3,0"}
                                    << QStringList{"V1:81=1", "V2:83=2", "V3:85=3"};
-    QTest::newRow("version answer to the wrong step") << Script{"w80", "83:2,0", "81:1,0"}
-                                                      << QStringList{"U1:83", "V1:81=1"};
-    QTest::newRow("PPC answers to a version step") << Script{"w80", "16:0,2", "17:1,1"}
-                                                   << QStringList{"U1:16", "U1:17"};
+    QTest::newRow("version answer to the wrong step")
+        << Script{"w80", "83:2,0", "81:1,0"} << QStringList{"U1:83", "V1:81=1"};
+    QTest::newRow("PPC answers to a version step")
+        << Script{"w80", "16:0,2", "17:1,1"} << QStringList{"U1:16", "U1:17"};
     QTest::newRow("other codes and the length byte are ignored")
-        << Script{"w15", "15:1,2", "99:0,0", "16:0,2", "17:37,69"}
-        << QStringList{"R1:1,0,37,2,5"};
-    QTest::newRow("after a clear nothing waits") << Script{"w15", "clear", "16:0,2"}
-                                                 << QStringList{"U0:16"};
+        << Script{"w15", "15:1,2", "99:0,0", "16:0,2", "17:37,69"} << QStringList{"R1:1,0,37,2,5"};
+    QTest::newRow("after a clear nothing waits")
+        << Script{"w15", "clear", "16:0,2"} << QStringList{"U0:16"};
 }
 
 void tst_worker::matching() {

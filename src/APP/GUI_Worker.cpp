@@ -185,8 +185,8 @@ void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
     if (status_ && data_) {
         answered_ = true;
         answer.kind = Board_Answer::Kind::Record;
-        answer.record = Response_Record{(*status_)[0], (*status_)[1], (*data_)[0], (*data_)[1],
-                                        (*data_)[2]};
+        answer.record =
+            Response_Record{(*status_)[0], (*status_)[1], (*data_)[0], (*data_)[1], (*data_)[2]};
         Post(answer);
     }
 }

@@ -28,8 +28,7 @@ Cli_Board::~Cli_Board() {
 
 bool Cli_Board::Open(const QString &port, int baud) {
     if (!session_->Open(port, baud)) {
-        Cli_Command::Print_Error(
-            QStringLiteral("cannot open port %1: %2").arg(port, session_->Open_Failure()));
+        Cli_Command::Print_Error(session_->Open_Failure(Connect_Error::Reader::Command_Line));
         return false;
     }
     return true;

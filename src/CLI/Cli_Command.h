@@ -17,7 +17,7 @@ public:
         BOARD_ERROR = 1, // the board answered with an error, or a flash failed
         USAGE = 2,
         NO_ANSWER = 3,
-        PORT_ERROR = 4, // the port could not be opened, was lost or is in use
+        PORT_ERROR = 4,        // the port could not be opened, was lost or is in use
         UNEXPECTED_ANSWER = 5, // an answer that no command waited for: results not trusted
         OUTPUT_ERROR = 6,      // the results could not be written
         INTERRUPTED = 130,     // SIGINT, SIGTERM or SIGHUP

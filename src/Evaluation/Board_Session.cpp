@@ -4,7 +4,9 @@
 #include "Evaluation/Connect_Error.h"
 #include "MW/Frame_Protocol_Parser.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSerialPort>
 #include <QDebug>
 
 #include <algorithm>
@@ -77,10 +79,22 @@ QString Board_Session::No_Version_Text(int timeout_ms) {
         .arg(QString::number(timeout_ms / 1000.0));
 }
 
+QString Board_Session::Open_Failure(Connect_Error::Reader reader) const {
+    return Connect_Error::Explain(failed_port_, open_error_, reader);
+}
+
 bool Board_Session::Open(const QString &port, int baud) {
-    open_failure_.clear();
+    failed_port_ = port;
     Port_Open_Error error;
     bool opened = false;
+    const std::optional<Connect_Error::Holder> holder =
+        port.isEmpty() ? std::nullopt : Connect_Error::Lock_Holder(port);
+    if (holder && holder->pid != QCoreApplication::applicationPid()) {
+        // The serial-port facility takes a terminal program's lock for a
+        // stale one; the port is in use all the same.
+        open_error_ = {QSerialPort::PermissionError, QString()};
+        return false;
+    }
     if (!port.isEmpty()) {
         link_.APP_Update_Serial_Settings(QVariantList{port});
         link_.APP_Get_Serial_Settings(
@@ -95,7 +109,7 @@ bool Board_Session::Open(const QString &port, int baud) {
     }
     if (!opened || open_) {
         // The link refuses a second open and says why.
-        open_failure_ = Connect_Error::Explain(port, error);
+        open_error_ = error;
         return false;
     }
     port_ = port;
@@ -274,7 +288,11 @@ void Board_Session::Handle(const Board_Answer &answer) {
         outcome.code = active_->data;
         outcome.error = answer.value;
         outcome.round_trip_ms = round_trip_ms;
-        Finish_Active(outcome);
+        // A board may still send the 17 of an error answer: it is let in
+        // under this write, not under whatever is written next.
+        answer_limit_.stop();
+        active_->held = outcome;
+        quiet_timer_.start(std::max(active_->quiet_ms, Quiet_Ms()));
         break;
     }
     case Kind::Version_Part: {

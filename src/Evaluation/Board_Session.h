@@ -13,6 +13,7 @@
 #include "APP/APP_Wrapper.h"
 #include "APP/GUI_Worker.h"
 #include "Common/Link_Types.h"
+#include "Evaluation/Connect_Error.h"
 
 #include <QObject>
 #include <QString>
@@ -54,10 +55,11 @@ public:
     int Quiet_Ms() const;
 
     // Opens the port and starts the worker; after the settle time the line
-    // is cleared and ready() follows. On failure returns false and
-    // Open_Failure() says why.
+    // is cleared and ready() follows. A port whose lock file names another
+    // running program is not opened. On failure returns false and
+    // Open_Failure() says why, for the window or the command line.
     bool Open(const QString &port, int baud = DEFAULT_BAUD);
-    QString Open_Failure() const { return open_failure_; }
+    QString Open_Failure(Connect_Error::Reader reader = Connect_Error::Reader::Window) const;
     // Stops the worker (bounded wait) and closes the port; commands waiting
     // end with Result::Stopped. true when an open port was closed.
     bool Close();
@@ -123,7 +125,8 @@ private:
     QTimer answer_limit_;
     QTimer quiet_timer_;
     QString port_;
-    QString open_failure_;
+    QString failed_port_;
+    Port_Open_Error open_error_;
     int baud_ = DEFAULT_BAUD;
     int settle_ms_;
     int timeout_ms_;

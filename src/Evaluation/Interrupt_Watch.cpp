@@ -17,7 +17,8 @@
 
 namespace {
 const int WATCHED[] = {
-    SIGINT, SIGTERM,
+    SIGINT,
+    SIGTERM,
 #ifdef SIGHUP
     SIGHUP,
 #endif

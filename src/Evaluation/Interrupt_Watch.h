@@ -26,7 +26,6 @@ signals:
     void interrupted(int signal_number);
 
 private:
-
     QSocketNotifier *notifier_ = nullptr;
     int signal_number_ = 0;
 };

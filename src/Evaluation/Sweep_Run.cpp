@@ -80,9 +80,9 @@ void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
         return;
     }
     using R = Board_Session::Result;
-    Add(Result{outcome.code, outcome.result == R::Answered || outcome.result == R::Unexpected
-                                 ? outcome.record
-                                 : std::nullopt,
+    Add(Result{outcome.code,
+               outcome.result == R::Answered || outcome.result == R::Unexpected ? outcome.record
+                                                                                : std::nullopt,
                outcome.error, outcome.round_trip_ms});
     switch (outcome.result) {
     case R::Answered:
@@ -166,7 +166,8 @@ QString Sweep_Run::Summary() const {
 }
 
 QString Sweep_Run::CSV_Header() {
-    return QStringLiteral("code,vout1_v,ack,parity,manual_data,address,auto_crc,error,round_trip_ms");
+    return QStringLiteral(
+        "code,vout1_v,ack,parity,manual_data,address,auto_crc,error,round_trip_ms");
 }
 
 QString Sweep_Run::CSV_Row(const Result &r, double fs) {

@@ -31,7 +31,16 @@ public:
         double round_trip_ms = 0;              // from the write to the answer
     };
 
-    enum class Outcome { Idle, Running, Done, Stopped, Error_Answer, No_Answer, Unexpected, Port_Lost };
+    enum class Outcome {
+        Idle,
+        Running,
+        Done,
+        Stopped,
+        Error_Answer,
+        No_Answer,
+        Unexpected,
+        Port_Lost
+    };
 
     static constexpr int DEFAULT_TIME_LIMIT_MS = 1000;
 
