@@ -566,10 +566,6 @@ void MainWindow_Form::Sweep_Finished() {
 
 // --- Log box ------------------------------------------------------------------------------
 
-QString MainWindow_Form::Log_Timestamp(const QDate &date, const QTime &time) {
-    return Log_Box::Log_Timestamp(date, time);
-}
-
 void MainWindow_Form::Logbox_Append(const QString &message, const QColor &colour) {
     log_box->Append(message, colour);
 }

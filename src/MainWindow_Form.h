@@ -70,9 +70,6 @@ public:
     void Logbox_Append(const QString &message, const QColor &colour);
     void Logbox_Append_Timestamped(const QString &message);
 
-    // "07-Mar-2021 09:05:04.23": English month, hundredths cut off.
-    static QString Log_Timestamp(const QDate &date, const QTime &time);
-
 public slots:
     void Enable_Inputs(bool en);
 

@@ -88,8 +88,6 @@ private slots:
     void focus_comes_back_after_an_answer();
     void half_typed_value_outlasts_an_answer_data();
     void half_typed_value_outlasts_an_answer();
-    void timestamp_data();
-    void timestamp();
     void messages_are_plain_text();
     void clear_starts_a_fresh_first_line();
     void log_painted_again_after_a_burst();
@@ -517,28 +515,6 @@ void tst_main_window::half_typed_value_outlasts_an_answer() {
         QCOMPARE(board.receivedFrames().last(), FakeBoard::frame(15, 0, 25));
     }
     mw.close();
-}
-
-void tst_main_window::timestamp_data() {
-    QTest::addColumn<QDateTime>("time");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("hundredths cut off")
-        << QDateTime(QDate(2021, 3, 7), QTime(9, 5, 4, 239)) << "07-Mar-2021 09:05:04.23";
-    QTest::newRow("never rounded up")
-        << QDateTime(QDate(2021, 12, 31), QTime(23, 59, 59, 999)) << "31-Dec-2021 23:59:59.99";
-    QTest::newRow("below a hundredth")
-        << QDateTime(QDate(2022, 5, 1), QTime(0, 0, 0, 9)) << "01-May-2022 00:00:00.00";
-}
-
-void tst_main_window::timestamp() {
-    QFETCH(QDateTime, time);
-    QFETCH(QString, text);
-    // The month stays English whatever the user's language.
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QString stamp = MainWindow_Form::Log_Timestamp(time.date(), time.time());
-    QLocale::setDefault(saved);
-    QCOMPARE(stamp, text);
 }
 
 void tst_main_window::messages_are_plain_text() {
