@@ -24,6 +24,9 @@ public:
     void _set_range(double minimum, double maximum);
     double _get_value() const;
 
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+
 signals:
     // A step changed the value; emitted after the change, once per stepBy.
     void stepChanged();
