@@ -114,6 +114,8 @@ private:
     void Error_Answer(int error_byte, int connection);
 
     void Set_Logbox_Buttons_Visible(bool visible);
+    bool Is_Logbox_Button(const QObject *object) const;
+    bool Logbox_Has_Focus() const;
     void Hold_Logbox_Painting();
     static QApplication *Application();
 
