@@ -26,7 +26,7 @@ bool Answered_From_Command_Line(int argc, char *argv[]) {
             << '\n';
         return true;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         out << parser.helpText();
         return true;
     }

@@ -18,17 +18,18 @@ namespace {
 
 const QString PROGRAM_AND_VERSION = QStringLiteral("Kolvane PPC Control " KOLVANE_VERSION);
 
-// The pixels of the focus border's orange.
+// The pixels in the focus colour's orange, whether drawn as it is (a border) or shaded by the
+// style (the number boxes' outline).
 int Orange_Pixels(const QImage &grabbed) {
     const QImage image = grabbed.convertToFormat(QImage::Format_RGB32);
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            count +=
-                qAbs(qRed(pixel) - 255) < 20 && qAbs(qGreen(pixel) - 140) < 20 && qBlue(pixel) < 30
-                    ? 1
-                    : 0;
+            const QColor pixel(image.pixel(x, y));
+            count += pixel.hsvHue() >= 25 && pixel.hsvHue() <= 40 && pixel.hsvSaturation() > 150 &&
+                             pixel.value() > 120
+                         ? 1
+                         : 0;
         }
     }
     return count;
@@ -216,6 +217,7 @@ void tst_keyboard::command_line_answers_without_a_window_data() {
                         << "^" + version + "$";
     QTest::newRow("--help") << "--help" << help;
     QTest::newRow("-h") << "-h" << help;
+    QTest::newRow("--help-all") << "--help-all" << help;
 }
 
 // With no display to open, the program still answers and ends; opening a window would fail.

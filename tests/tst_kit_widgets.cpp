@@ -28,7 +28,9 @@ struct WidgetDefaults {
     QString style;
 };
 
-const QString white = QStringLiteral("background-color: rgb(255, 255, 255);");
+// White, with the orange of the focus outline.
+const QString white = QStringLiteral(
+    "background-color: rgb(255, 255, 255); selection-background-color: rgb(255, 140, 0);");
 
 const QList<WidgetDefaults> &widget_defaults() {
     static const QList<WidgetDefaults> rows = {

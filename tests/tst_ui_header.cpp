@@ -225,7 +225,7 @@ void tst_ui_header::focus_and_tool_tip_rules_data() {
         {"LOGBOX_BUTTON_SELECTED_STYLE", {LOGBOX_BUTTON_SELECTED_STYLE, button}},
         {"CLI_LINEEDIT_STYLE", {CLI_LINEEDIT_STYLE, QStringLiteral("QLineEdit")}},
         {"LOGBOX_STYLE", {LOGBOX_STYLE, QStringLiteral("QTextEdit")}},
-        {"TRANSPARENT_STYLE", {TRANSPARENT_STYLE, QStringLiteral("QAbstractSpinBox")}},
+        {"TRANSPARENT_STYLE", {TRANSPARENT_STYLE, QString()}},
         {"PORT_WINDOW_STYLE", {PORT_WINDOW_STYLE, QString()}},
         {"HEX_WINDOW_STYLE", {HEX_WINDOW_STYLE, QString()}},
         {"MAIN_FRAME_STYLE", {MAIN_FRAME_STYLE, QString()}},

@@ -43,7 +43,8 @@ inline constexpr int LOGBOX_BUTTON_SIZE = 35;
 // Rules shared by several sheets; undefined again at the end of this header.
 #define KOLVANE_TOOLTIP_RULE "QToolTip {color: #000000; background-color: #ffffff;  border: 1px;}"
 // Keyboard focus shows as an orange border, in the sheet of each kind of control (a widget's own
-// sheet outranks any rule of its parents').
+// sheet outranks any rule of its parents'). The number boxes draw theirs themselves (the kit's
+// KIT_NUMBER_BOX_STYLE): a border set here would take their arrows' room.
 #define KOLVANE_FOCUS_BORDER                                                                       \
     "border-style: solid; border-width: 2px; border-color: rgb(255, 140, 0);"
 #define KOLVANE_BUTTON_FOCUS_RULE "QPushButton:focus{" KOLVANE_FOCUS_BORDER "}"
@@ -62,10 +63,8 @@ inline constexpr int LOGBOX_BUTTON_SIZE = 35;
 #define KOLVANE_WINDOW_GRADIENT                                                                    \
     "QWidget{background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 "        \
     "rgba(198, 212, 237, 255), stop:1 rgba(218, 227, 243, 255));}" KOLVANE_TOOLTIP_RULE
-// Spin boxes keep their own white sheet; their focus border comes from the container.
 #define KOLVANE_TRANSPARENT                                                                        \
-    "QWidget{background-color: rgba(255, 255, 255, 0);}"                                           \
-    "QAbstractSpinBox:focus{" KOLVANE_FOCUS_BORDER "}" KOLVANE_TOOLTIP_RULE
+    "QWidget{background-color: rgba(255, 255, 255, 0);}" KOLVANE_TOOLTIP_RULE
 #define KOLVANE_SMALL_BLUE_BUTTON                                                                  \
     "QPushButton{background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 "    \
     "rgba(0, 80, 145, 255), stop:1 rgba(0, 80, 145, 150)); border-style: outset; border-width: "   \

@@ -10,6 +10,11 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+// The number boxes' look: white, and the selection colour orange, which the style also draws
+// the focused box's outline in (the focus colour of the other controls).
+inline constexpr char KIT_NUMBER_BOX_STYLE[] =
+    "background-color: rgb(255, 255, 255); selection-background-color: rgb(255, 140, 0);";
+
 // The setters that every widget of the kit shares, each forwarding to one Qt call. The kit's
 // classes derive from KitWidget<TheQtClass>, so they still are that Qt class.
 template <typename Base> class KitWidget : public Base {
