@@ -575,8 +575,19 @@ void MainWindow_Form::Logbox_Append_Timestamped(const QString &message) {
 }
 
 bool MainWindow_Form::eventFilter(QObject *watched, QEvent *event) {
-    const bool hover = event->type() == QEvent::Enter || event->type() == QEvent::Leave;
-    if (hover && watched == ui_main->logbox_textedit && event->type() == QEvent::Enter) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::FocusIn || type == QEvent::FocusOut) &&
+        (watched == ui_main->logbox_textedit || Is_Logbox_Button(watched))) {
+        // The log tools show while the keyboard is in the log box or on one of them.
+        if (type == QEvent::FocusIn) {
+            Logbox_Buttons_Show(event);
+        } else {
+            Logbox_Buttons_Hide(event);
+        }
+        return false;
+    }
+    const bool hover = type == QEvent::Enter || type == QEvent::Leave;
+    if (hover && watched == ui_main->logbox_textedit && type == QEvent::Enter) {
         Logbox_Buttons_Show(event);
         return true;
     }
@@ -594,11 +605,18 @@ void MainWindow_Form::Set_Logbox_Buttons_Visible(bool visible) {
 }
 
 void MainWindow_Form::Logbox_Buttons_Show(QEvent *) {
+    // Watched for their focus too, so that tabbing on among them keeps them shown.
+    for (QWidget *button :
+         {ui_main->clear_button, ui_main->verbose_button, ui_main->export_button}) {
+        button->installEventFilter(this);
+    }
     Set_Logbox_Buttons_Visible(true);
 }
 
 void MainWindow_Form::Logbox_Buttons_Hide(QEvent *) {
-    Set_Logbox_Buttons_Visible(false);
+    if (!Logbox_Has_Focus()) {
+        Set_Logbox_Buttons_Visible(false);
+    }
 }
 
 void MainWindow_Form::Clear_Logbox() {
@@ -697,4 +715,15 @@ void MainWindow_Form::Uploader_Finished(Flash_Job::Outcome outcome) {
 
 void MainWindow_Form::Unexpected_Answer(const QString &text) {
     Logbox_Append_Timestamped(text + QStringLiteral(" Not taken as a result."));
+}
+
+bool MainWindow_Form::Is_Logbox_Button(const QObject *object) const {
+    return object == ui_main->clear_button || object == ui_main->verbose_button ||
+           object == ui_main->export_button;
+}
+
+// The focus has already moved when the old holder hears of it, so this is where it goes.
+bool MainWindow_Form::Logbox_Has_Focus() const {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == ui_main->logbox_textedit || Is_Logbox_Button(focus));
 }

@@ -124,6 +124,8 @@ private:
     void Unexpected_Answer(const QString &text);
 
     void Set_Logbox_Buttons_Visible(bool visible);
+    bool Is_Logbox_Button(const QObject *object) const;
+    bool Logbox_Has_Focus() const;
     static QApplication *Application();
 
     // The values of the three boxes when last handled or set by the program.

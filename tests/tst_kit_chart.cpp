@@ -4,8 +4,11 @@
 #include "APP/GUI_Lib/Chart_Class.h"
 #include "APP/GUI_Lib/ScatterSeries_Class.h"
 #include "APP/GUI_Lib/Series_Class.h"
+#include "Evaluation/PPC_Calculator.h"
 
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QtTest>
 #include <memory>
 
@@ -59,6 +62,10 @@ private slots:
     void pan_drag_follows_pointer_after_zoom();
     void pan_drag_without_zoom_moves_nothing();
     void pan_right_button_changes_only_chart_cursor();
+    void label_format_data();
+    void label_format();
+    void labels_show_gridline_values_data();
+    void labels_show_gridline_values();
 };
 
 void tst_kit_chart::chart_axis_and_series_defaults() {
@@ -76,7 +83,8 @@ void tst_kit_chart::chart_axis_and_series_defaults() {
     QVERIFY(titled.isTitleVisible());
     QCOMPARE(titled.min(), 0.0);
     QCOMPARE(titled.max(), 10.0);
-    QCOMPARE(titled.labelFormat(), QStringLiteral("%d"));
+    // Gridlines every 2.5 (five ticks from 0 to 10).
+    QCOMPARE(titled.labelFormat(), QStringLiteral("%.1f"));
     QCOMPARE(titled.gridLineColor(), QColor(160, 160, 160));
     QCOMPARE(titled.minorGridLineColor(), QColor(230, 230, 230));
     QCOMPARE(titled.minorTickCount(), 3);
@@ -238,6 +246,100 @@ void tst_kit_chart::pan_right_button_changes_only_chart_cursor() {
     QVERIFY(f.view.cursor().shape() != Qt::ClosedHandCursor);
     f.send(QEvent::MouseButtonRelease, QPoint(200, 150), Qt::RightButton);
     QCOMPARE(f.chart->cursor().shape(), Qt::OpenHandCursor);
+}
+
+void tst_kit_chart::label_format_data() {
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("codes every 20") << 0.0 << 260.0 << 14 << "%d";
+    QTest::newRow("volts every 3") << 0.0 << 30.0 << 11 << "%d";
+    QTest::newRow("volts every 2.6") << 0.0 << 26.0 << 11 << "%.1f";
+    QTest::newRow("volts every 11/9") << 0.0 << 11.0 << 10 << "%.1f";
+    QTest::newRow("whole steps from a half") << 0.5 << 10.5 << 11 << "%.1f";
+    QTest::newRow("zoomed, whole") << 40.0 << 100.0 << 4 << "%d";
+}
+
+void tst_kit_chart::label_format() {
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(int, ticks);
+    QFETCH(QString, format);
+    QCOMPARE(AxisClass::Label_Format(min, max, ticks), format);
+    AxisClass axis;
+    axis.setTickCount(ticks);
+    axis.setRange(min, max);
+    QCOMPARE(axis.labelFormat(), format);
+}
+
+void tst_kit_chart::labels_show_gridline_values_data() {
+    QTest::addColumn<double>("full_scale");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("24 V") << 24.0 << QStringList{"0.0",  "2.6",  "5.2",  "7.8",  "10.4", "13.0",
+                                                 "15.6", "18.2", "20.8", "23.4", "26.0"};
+    QTest::newRow("12 V") << 12.0 << QStringList{"0.0", "1.4", "2.8",  "4.2",  "5.6", "7.0",
+                                                 "8.4", "9.8", "11.2", "12.6", "14.0"};
+    QTest::newRow("8.5 V") << 8.5 << QStringList{"0.0", "1.2", "2.4", "3.7", "4.9",
+                                                 "6.1", "7.3", "8.6", "9.8", "11.0"};
+    QTest::newRow("8 V, whole steps")
+        << 8.0 << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+}
+
+// The labels drawn beside the y axis, bottom first: the axis as the main window sets it up and
+// redraws it for a full scale, read back from the chart's scene.
+void tst_kit_chart::labels_show_gridline_values() {
+    QFETCH(double, full_scale);
+    QFETCH(QStringList, labels);
+    ChartClass *chart = new ChartClass();
+    SeriesClass *series = new SeriesClass();
+    series->_append(QPointF(0, 0));
+    series->_append(QPointF(251, full_scale));
+    AxisClass *axis_x =
+        new AxisClass(QString(), std::nullopt, QFont(QStringLiteral("Arial")), 0, 260);
+    axis_x->_set_tick_count(14);
+    AxisClass *axis_y =
+        new AxisClass(QString(), std::nullopt, QFont(QStringLiteral("Arial")), 0, 30);
+    axis_y->_set_tick_count(11);
+    chart->_add_series(series);
+    chart->_add_axis(axis_x, Qt::AlignBottom);
+    chart->_add_axis(axis_y, Qt::AlignLeft);
+    series->_attach_axis(axis_x);
+    series->_attach_axis(axis_y);
+    ChartViewClass view{chart, QSize(600, 700)};
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const int axis_max = PPC_Calculator::Axis_Max(full_scale);
+    axis_y->setMax(axis_max);
+    axis_y->setTickCount(PPC_Calculator::Axis_Tick_Count(axis_max));
+    const int ticks = axis_y->tickCount();
+    QCOMPARE(ticks, labels.size());
+
+    const auto left_labels = [&] {
+        QList<QGraphicsTextItem *> items;
+        for (QGraphicsItem *item : view.scene()->items()) {
+            auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item);
+            if (text && text->isVisible() && !text->toPlainText().isEmpty() &&
+                text->sceneBoundingRect().right() <= chart->plotArea().left() + 1)
+                items << text;
+        }
+        std::sort(items.begin(), items.end(), [](QGraphicsTextItem *a, QGraphicsTextItem *b) {
+            return a->sceneBoundingRect().center().y() > b->sceneBoundingRect().center().y();
+        });
+        QStringList texts;
+        for (QGraphicsTextItem *item : items)
+            texts << item->toPlainText();
+        return texts;
+    };
+    QTRY_COMPARE(left_labels(), labels);
+    // Each label is its gridline's value, to half of its last digit.
+    for (int i = 0; i < ticks; ++i) {
+        const double value = i * double(axis_max) / (ticks - 1);
+        const double half_digit = labels.at(i).contains(QLatin1Char('.')) ? 0.05 : 0.0;
+        QVERIFY2(qAbs(labels.at(i).toDouble() - value) <= half_digit + 1e-9,
+                 qPrintable(labels.at(i)));
+    }
 }
 
 QTEST_MAIN(tst_kit_chart)

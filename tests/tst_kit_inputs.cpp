@@ -6,7 +6,12 @@
 #include "APP/GUI_Lib/SpinBox_Class.h"
 
 #include <QAbstractItemView>
+#include <QLineEdit>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 class tst_kit_inputs : public QObject {
     Q_OBJECT
@@ -27,7 +32,25 @@ private slots:
     void spin_steps_data();
     void spin_steps();
     void spin_typed_and_coded_values_are_not_steps();
+    void wheel_steps_only_a_focused_box_data();
+    void wheel_steps_only_a_focused_box();
 };
+
+namespace {
+
+// The parent of the boxes: counts the wheel events that reach it (a scroll area would scroll).
+class Wheel_Catcher : public QWidget {
+public:
+    int caught = 0;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override {
+        ++caught;
+        event->accept();
+    }
+};
+
+} // namespace
 
 void tst_kit_inputs::number_tests_data() {
     QTest::addColumn<QString>("text");
@@ -376,6 +399,75 @@ void tst_kit_inputs::spin_typed_and_coded_values_are_not_steps() {
     QCOMPARE(box._get_value(), 12);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(steps.count(), 0);
+}
+
+void tst_kit_inputs::wheel_steps_only_a_focused_box_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("focused");
+    for (const char *kind : {"code", "volts", "list"}) {
+        QTest::addRow("%s, pointer passing over", kind) << QString(kind) << false;
+        QTest::addRow("%s, with the focus", kind) << QString(kind) << true;
+    }
+}
+
+void tst_kit_inputs::wheel_steps_only_a_focused_box() {
+    QFETCH(QString, kind);
+    QFETCH(bool, focused);
+    Wheel_Catcher window;
+    window.resize(300, 100);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 50);
+    QWidget *box = nullptr;
+    std::function<QString()> value;
+    std::unique_ptr<QSignalSpy> steps;
+    if (kind == QLatin1String("code")) {
+        auto *code = new SpinBoxClass(&window, QString(), QPoint(0, 0), QSize(100, 25));
+        code->_set_range(0, 255);
+        code->setValue(100);
+        steps = std::make_unique<QSignalSpy>(code, &SpinBoxClass::stepChanged);
+        value = [code] { return code->text(); };
+        box = code;
+    } else if (kind == QLatin1String("volts")) {
+        auto *volts = new DoubleSpinBoxClass(&window, QString(), QPoint(0, 0), QSize(100, 25));
+        volts->_set_range(0, 30);
+        volts->setValue(24);
+        steps = std::make_unique<QSignalSpy>(volts, &DoubleSpinBoxClass::stepChanged);
+        value = [volts] { return volts->text(); };
+        box = volts;
+    } else {
+        auto *list = new ComboBoxClass(&window, QString(), QPoint(0, 0), QSize(100, 25));
+        list->_set_item(QStringList{"2400", "4800", "9600"});
+        list->setCurrentIndex(1);
+        value = [list] { return list->currentText(); };
+        box = list;
+    }
+    // Clicking or tabbing gives a box the focus, the wheel does not.
+    QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    (focused ? box : other)->setFocus();
+    QCOMPARE(box->hasFocus(), focused);
+
+    const QString before = value();
+    const QPoint centre = box->rect().center();
+    QWheelEvent up(QPointF(centre), QPointF(box->mapToGlobal(centre)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As from the window system (delivered as QTest delivers keys): only such an event is passed
+    // on to the parent when refused.
+    QSpontaneKeyEvent::setSpontaneous(&up);
+    qApp->notify(box, &up);
+
+    if (focused) {
+        QVERIFY2(value() != before, qPrintable(value()));
+        QCOMPARE(window.caught, 0);
+    } else {
+        QCOMPARE(value(), before);
+        QCOMPARE(window.caught, 1); // refused, so passed on to the parent
+        QVERIFY(!box->hasFocus());
+    }
+    if (steps)
+        QCOMPARE(steps->count(), focused ? 1 : 0);
 }
 
 QTEST_MAIN(tst_kit_inputs)

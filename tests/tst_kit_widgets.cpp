@@ -28,7 +28,9 @@ struct WidgetDefaults {
     QString style;
 };
 
-const QString white = QStringLiteral("background-color: rgb(255, 255, 255);");
+// White, with the orange of the focus outline.
+const QString white = QStringLiteral(
+    "background-color: rgb(255, 255, 255); selection-background-color: rgb(255, 140, 0);");
 
 const QList<WidgetDefaults> &widget_defaults() {
     static const QList<WidgetDefaults> rows = {
@@ -55,7 +57,10 @@ const QList<WidgetDefaults> &widget_defaults() {
          "255, 255);}QComboBox::drop-down { border-left: 1px solid #333333; border-color: "
          "rgb(150, 150, 150); border-radius: 1px; width: 20px; background-color: rgb(230, 230, "
          "230);}QComboBox:down-arrow {image: url(GUI_Images/arrow.png); width: 10px; height: "
-         "25px; }QComboBox QAbstractItemView { border: 1 px solid gray; }"},
+         "25px; }QComboBox:focus{border-style: solid; border-width: 2px; border-color: rgb(255, "
+         "140, 0);}QComboBox QAbstractItemView{border: 1px solid gray; background-color: white; "
+         "color: black; selection-background-color: rgb(0, 80, 145); selection-color: white;}"
+         "QToolTip{color: black; background-color: white; border: 1px solid gray;}"},
         {"SpinBoxClass", [](QWidget *p) { return new SpinBoxClass(p); }, "", {20, 20}, white},
         {"DoubleSpinBoxClass",
          [](QWidget *p) { return new DoubleSpinBoxClass(p); },

@@ -1,5 +1,10 @@
+#include "Rendered_Text.h"
 #include "Temporary_Home.h"
 #include "tst_main_window_fixture.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QToolTip>
 
 using namespace fixture;
 
@@ -11,6 +16,9 @@ private slots:
     void list_is_refreshed_on_every_opening();
     void failed_open_data();
     void failed_open();
+    void escape_closes_data();
+    void escape_closes();
+    void list_and_tool_tips_are_readable();
 };
 
 void tst_port_window::initTestCase() {
@@ -97,6 +105,72 @@ void tst_port_window::failed_open() {
     // Nothing more than the first attempt's command went out.
     QCOMPARE(board.receivedFrames().size(), busy ? 1 : 0);
     mw.close();
+}
+
+void tst_port_window::escape_closes_data() {
+    QTest::addColumn<bool>("list_focused");
+    QTest::newRow("window") << false;
+    QTest::newRow("port list focused") << true;
+}
+
+void tst_port_window::escape_closes() {
+    QFETCH(bool, list_focused);
+    MainWindow_Form mw;
+    mw.show();
+    PortWindow_Form *window = Open_Port_Window(mw);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget *target = window;
+    if (list_focused) {
+        window->ui_port->port_combobox->setFocus(Qt::TabFocusReason);
+        QVERIFY(window->ui_port->port_combobox->hasFocus());
+        target = window->ui_port->port_combobox;
+    }
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    // Closing this way connects nothing.
+    QCOMPARE(mw.ui_main->version_label->text(), QString("No Device Connected"));
+    mw.close();
+}
+
+// The port list's rows, the chosen one included, and the ports' tool tips show their text
+// against a background of their own (the window's sheet once painted the chosen row's text
+// white on white and the tips as black boxes).
+void tst_port_window::list_and_tool_tips_are_readable() {
+    MainWindow_Form mw;
+    mw.show();
+    PortWindow_Form *window = Open_Port_Window(mw);
+    QVERIFY(window);
+    List_Ports({QStringLiteral("/dev/kolvane-test-a"), QStringLiteral("/dev/kolvane-test-b")});
+    ComboBoxClass *list = window->ui_port->port_combobox;
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(list->count() >= 2);
+    const int chosen = list->currentIndex();
+    const int other = chosen == 0 ? 1 : 0;
+    QCOMPARE(view->currentIndex().row(), chosen);
+
+    const QRect chosen_rect = view->visualRect(view->model()->index(chosen, 0));
+    const QRect other_rect = view->visualRect(view->model()->index(other, 0));
+    const rendered::Ink chosen_ink =
+        rendered::Read_Ink(view->viewport()->grab(chosen_rect).toImage());
+    const rendered::Ink other_ink =
+        rendered::Read_Ink(view->viewport()->grab(other_rect).toImage());
+    QVERIFY2(chosen_ink.pixels > 20, qPrintable(list->itemText(chosen)));
+    QVERIFY2(other_ink.pixels > 20, qPrintable(list->itemText(other)));
+    QVERIFY(chosen_ink.background != other_ink.background); // the choice shows
+
+    QWidget *tip = rendered::Show_Tool_Tip(view->viewport(), other_rect.center());
+    QVERIFY(tip);
+    QCOMPARE(qobject_cast<QLabel *>(tip)->text(),
+             list->itemData(other, Qt::ToolTipRole).toString());
+    const rendered::Ink tip_ink = rendered::Read_Ink(tip->grab().toImage());
+    QVERIFY2(qGray(tip_ink.background.rgb()) > 200, qPrintable(tip_ink.background.name()));
+    QVERIFY(tip_ink.pixels > 20);
+    QToolTip::hideText();
+    list->hidePopup();
+    window->close();
 }
 
 int main(int argc, char **argv) {

@@ -73,6 +73,8 @@ private slots:
     void texts_and_sequences();
     void logbox_button_styles();
     void shared_button_styles();
+    void focus_and_tool_tip_rules_data();
+    void focus_and_tool_tip_rules();
 };
 
 void tst_ui_header::derived_positions_data() {
@@ -172,12 +174,14 @@ void tst_ui_header::texts_and_sequences() {
 void tst_ui_header::logbox_button_styles() {
     const QString tooltip =
         QStringLiteral("QToolTip {color: #000000; background-color: #ffffff;  border: 1px;}");
+    const QString focus = QStringLiteral("QPushButton:focus{border-style: solid; border-width: "
+                                         "2px; border-color: rgb(255, 140, 0);}");
     QCOMPARE(QString::fromUtf8(narrow::LOGBOX_BUTTON_STYLE),
              QStringLiteral("QPushButton{background-color: rgba(230, 230, 230, 250);border-style: "
                             "solid; border-color: rgb(180, 180, 180);border-radius: 3px; "
                             "border-width: 1px;}QPushButton:hover{background-color: rgb(220, 220, "
                             "220);}") +
-                 tooltip +
+                 focus + tooltip +
                  QStringLiteral("QPushButton:disabled{background-color: rgba(230, 230, 230, 180); "
                                 "border-color: rgba(130, 130, 130, 120); color: rgba(50, 50, 50, "
                                 "100);}"));
@@ -186,7 +190,8 @@ void tst_ui_header::logbox_button_styles() {
                             "border-color: rgb(130, 130, 130); border-radius: 3px; border-width: "
                             "1px;}") +
                  tooltip +
-                 QStringLiteral("QPushButton:hover{background-color: rgb(180, 180, 180);}"));
+                 QStringLiteral("QPushButton:hover{background-color: rgb(180, 180, 180);}") +
+                 focus);
 }
 
 void tst_ui_header::shared_button_styles() {
@@ -202,6 +207,56 @@ void tst_ui_header::shared_button_styles() {
     QVERIFY(load.startsWith(blue.left(tooltip_at)));
     QVERIFY(load.mid(tooltip_at).startsWith(QStringLiteral("QPushButton:disabled{")));
     QVERIFY(QString::fromUtf8(HEADER_STYLE).endsWith(QStringLiteral("5px; ")));
+}
+
+void tst_ui_header::focus_and_tool_tip_rules_data() {
+    using namespace narrow;
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("focused"); // the selector that gets the focus border, if any
+    QTest::addColumn<bool>("tool_tip");   // whether the sheet has a tool-tip rule
+    const QString button = QStringLiteral("QPushButton");
+    const QList<QPair<const char *, QPair<const char *, QString>>> rows = {
+        {"CONNECT_BUTTON_STYLE", {CONNECT_BUTTON_STYLE, button}},
+        {"SWEEP_BUTTON_STYLE", {SWEEP_BUTTON_STYLE, button}},
+        {"SWEEP_BUTTON_STOP_STYLE", {SWEEP_BUTTON_STOP_STYLE, button}},
+        {"LOAD_BUTTON_STYLE", {LOAD_BUTTON_STYLE, button}},
+        {"CLI_BUTTON_STYLE", {CLI_BUTTON_STYLE, button}},
+        {"LOGBOX_BUTTON_STYLE", {LOGBOX_BUTTON_STYLE, button}},
+        {"LOGBOX_BUTTON_SELECTED_STYLE", {LOGBOX_BUTTON_SELECTED_STYLE, button}},
+        {"CLI_LINEEDIT_STYLE", {CLI_LINEEDIT_STYLE, QStringLiteral("QLineEdit")}},
+        {"LOGBOX_STYLE", {LOGBOX_STYLE, QStringLiteral("QTextEdit")}},
+        {"TRANSPARENT_STYLE", {TRANSPARENT_STYLE, QString()}},
+        {"PORT_WINDOW_STYLE", {PORT_WINDOW_STYLE, QString()}},
+        {"HEX_WINDOW_STYLE", {HEX_WINDOW_STYLE, QString()}},
+        {"MAIN_FRAME_STYLE", {MAIN_FRAME_STYLE, QString()}},
+    };
+    for (const auto &row : rows) {
+        const QString name = QString::fromUtf8(row.first);
+        QTest::newRow(row.first) << QString::fromUtf8(row.second.first) << row.second.second
+                                 << !(name.contains(QStringLiteral("LINEEDIT")) ||
+                                      name == QStringLiteral("LOGBOX_STYLE"));
+    }
+}
+
+// Focus shows as an orange border; window and container backgrounds, which reach every widget
+// inside, are followed by a tool-tip rule of their own, so that tips are not painted with them.
+void tst_ui_header::focus_and_tool_tip_rules() {
+    QFETCH(QString, sheet);
+    QFETCH(QString, focused);
+    QFETCH(bool, tool_tip);
+    if (!focused.isEmpty()) {
+        QVERIFY(sheet.contains(focused + QStringLiteral(":focus{border-style: solid; border-width: "
+                                                        "2px; border-color: rgb(255, 140, 0);}")));
+    }
+    const int tip_rule = sheet.indexOf(QStringLiteral("QToolTip"));
+    QCOMPARE(tip_rule > 0, tool_tip);
+    if (tool_tip) {
+        QVERIFY(sheet.indexOf(QStringLiteral("background-color"), tip_rule) > tip_rule);
+        // Of two rules of the same weight the later wins: the tip's after the background's.
+        QVERIFY(sheet.lastIndexOf(QStringLiteral("QWidget{")) < tip_rule);
+    }
+    // A sheet of rules only: declarations outside braces would make the whole sheet invalid.
+    QVERIFY(sheet.trimmed().endsWith(QLatin1Char('}')));
 }
 
 QTEST_APPLESS_MAIN(tst_ui_header)

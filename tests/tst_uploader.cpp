@@ -5,10 +5,13 @@
 #include "APP/HexUploaderWindow_Form.h"
 #include "Hex_Records.h"
 #include "MainWindow_Form.h"
+#include "Rendered_Text.h"
 #include "tst_main_window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +22,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolTip>
 
 #include <algorithm>
 #include <memory>
@@ -131,6 +135,9 @@ private slots:
     void destroying_the_window_while_flashing_ends_the_program();
     void simulator_answers_the_bootloader_before_a_delayed_frame();
     void avrdude_flashes_the_board_simulator();
+    void escape_closes_data();
+    void escape_closes();
+    void tool_tips_are_readable();
 
 private:
     HexUploaderWindow_Form *Open_Window();
@@ -1125,6 +1132,62 @@ void tst_Uploader::avrdude_flashes_the_board_simulator() {
     QCOMPARE(flash.size(), 32 * 1024);
     QCOMPARE(flash.left(firmware.size()), firmware);
     QCOMPARE(flash.mid(firmware.size()), QByteArray(flash.size() - firmware.size(), char(0xFF)));
+}
+
+void tst_Uploader::escape_closes_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("window") << QString();
+    QTest::newRow("port list focused") << QString::fromUtf8(UI_Header::PORT_COMBO_NAME);
+    QTest::newRow("path field focused") << QString::fromUtf8(UI_Header::HEX_H_LINEEDIT_NAME);
+}
+
+void tst_Uploader::escape_closes() {
+    QFETCH(QString, focus);
+    Store({{"port", port_b}});
+    HexUploaderWindow_Form *w = Open_Window();
+    QVERIFY(w != nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QWidget *target = w;
+    if (!focus.isEmpty()) {
+        target = w->findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QVERIFY(target->hasFocus());
+    }
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+    // Closed as by its close button: the choices are stored.
+    QCOMPARE(QSettings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane")).value("port"),
+             QVariant(port_b));
+}
+
+// Tool tips show dark text on a light background: a port's description in the port list and
+// a button's hint.
+void tst_Uploader::tool_tips_are_readable() {
+    HexUploaderWindow_Form *w = Open_Window();
+    QVERIFY(w != nullptr);
+    ComboBoxClass *ports = w->ui_hex->port_combobox;
+    ports->showPopup();
+    QAbstractItemView *view = ports->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex first = view->model()->index(0, 0);
+    const QList<QPair<QWidget *, QPoint>> places = {
+        {view->viewport(), view->visualRect(first).center()},
+        {w->ui_hex->hex_button, w->ui_hex->hex_button->rect().center()},
+    };
+    const QStringList texts = {ports->itemData(0, Qt::ToolTipRole).toString(),
+                               QString::fromUtf8(UI_Header::HEX_H_BUTTON_TOOLTIP)};
+    for (int i = 0; i < places.size(); ++i) {
+        QWidget *tip = rendered::Show_Tool_Tip(places.at(i).first, places.at(i).second);
+        QVERIFY2(tip, qPrintable(texts.at(i)));
+        QCOMPARE(qobject_cast<QLabel *>(tip)->text(), texts.at(i));
+        const rendered::Ink ink = rendered::Read_Ink(tip->grab().toImage());
+        QVERIFY2(qGray(ink.background.rgb()) > 200, qPrintable(ink.background.name()));
+        QVERIFY2(ink.pixels > 20, qPrintable(texts.at(i)));
+        QToolTip::hideText();
+        if (i == 0)
+            ports->hidePopup();
+    }
 }
 
 int main(int argc, char **argv) {

@@ -42,19 +42,29 @@ inline constexpr int LOGBOX_BUTTON_SIZE = 35;
 // --- Style sheets ---------------------------------------------------------------------------
 // Rules shared by several sheets; undefined again at the end of this header.
 #define KOLVANE_TOOLTIP_RULE "QToolTip {color: #000000; background-color: #ffffff;  border: 1px;}"
+// Keyboard focus shows as an orange border, in the sheet of each kind of control (a widget's own
+// sheet outranks any rule of its parents'). The number boxes draw theirs themselves (the kit's
+// KIT_NUMBER_BOX_STYLE): a border set here would take their arrows' room.
+#define KOLVANE_FOCUS_BORDER                                                                       \
+    "border-style: solid; border-width: 2px; border-color: rgb(255, 140, 0);"
+#define KOLVANE_BUTTON_FOCUS_RULE "QPushButton:focus{" KOLVANE_FOCUS_BORDER "}"
 #define KOLVANE_BLUE_HOVER_RULES                                                                   \
     "QPushButton:hover {background-color: rgb(0, 80, 145); }"                                      \
     "QPushButton:hover:!pressed {background-color: qlineargradient(spread:pad, x1:0, y1:1, "       \
-    "x2:0, y2:0, stop:0 rgba(0, 69, 125, 255), stop:1 rgba(0, 69, 125, 150));}"
+    "x2:0, y2:0, stop:0 rgba(0, 69, 125, 255), stop:1 rgba(0, 69, 125, "                           \
+    "150));}" KOLVANE_BUTTON_FOCUS_RULE
 #define KOLVANE_BLUE_BUTTON_RULES                                                                  \
     "QPushButton{background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 "    \
     "rgba(0, 80, 145, 255), stop:1 rgba(0, 80, 145, 150)); border-style: outset; border-width: "   \
     "1px; border-color: rgb(0, 80, 145); border-radius: 10px; color: white; "                      \
     "}" KOLVANE_BLUE_HOVER_RULES
+// The backgrounds of windows and containers reach every widget inside, tool tips included (a
+// see-through tip shows as a black box), so these sheets give tool tips a look of their own.
 #define KOLVANE_WINDOW_GRADIENT                                                                    \
-    "background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgba(198, "      \
-    "212, 237, 255), stop:1 rgba(218, 227, 243, 255));"
-#define KOLVANE_TRANSPARENT "background-color: rgba(255, 255, 255, 0);"
+    "QWidget{background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 "        \
+    "rgba(198, 212, 237, 255), stop:1 rgba(218, 227, 243, 255));}" KOLVANE_TOOLTIP_RULE
+#define KOLVANE_TRANSPARENT                                                                        \
+    "QWidget{background-color: rgba(255, 255, 255, 0);}" KOLVANE_TOOLTIP_RULE
 #define KOLVANE_SMALL_BLUE_BUTTON                                                                  \
     "QPushButton{background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 "    \
     "rgba(0, 80, 145, 255), stop:1 rgba(0, 80, 145, 150)); border-style: outset; border-width: "   \
@@ -64,7 +74,8 @@ inline constexpr int LOGBOX_BUTTON_SIZE = 35;
     "QLineEdit{background-color: rgb(255, 255, 255); border: solid; border-width: 1px; "           \
     "border-color: rgb(200, 200, 200);}"                                                           \
     "QLineEdit:disabled{background-color: rgb(225, 225, 225); border: solid; border-width: 1px; "  \
-    "border-color: rgb(200, 200, 200);}"
+    "border-color: rgb(200, 200, 200);}"                                                           \
+    "QLineEdit:focus{" KOLVANE_FOCUS_BORDER "}"
 
 inline constexpr char MAIN_FRAME_STYLE[] = KOLVANE_WINDOW_GRADIENT;
 inline constexpr char PORT_WINDOW_STYLE[] = KOLVANE_WINDOW_GRADIENT;
@@ -86,7 +97,8 @@ inline constexpr char GRAPH_FRAME_STYLE[] =
 inline constexpr char OUTPUT_STYLE[] =
     "background-color: rgba(255, 255, 255, 0); color: black; border: 0px;";
 inline constexpr char LOGBOX_STYLE[] =
-    "QTextEdit{background-color: rgba(255, 255, 255, 255); color: black;}";
+    "QTextEdit{background-color: rgba(255, 255, 255, 255); color: black;}"
+    "QTextEdit:focus{" KOLVANE_FOCUS_BORDER "}";
 inline constexpr char SCROLL_STYLE[] =
     "QScrollBar:vertical {border: 0px solid #999999;background:rgb(230, 230, 230);width:15px;"
     "margin: 0px 0px 0px 0px;}"
@@ -108,7 +120,8 @@ inline constexpr char SWEEP_BUTTON_STYLE[] =
     "QPushButton:hover {background-color: rgb(0, 172, 78); }"
     "QPushButton:hover:!pressed {background-color: qlineargradient(spread:pad, x1:0, y1:1, "
     "x2:0, "
-    "y2:0, stop:0 rgba(0, 164, 74, 255), stop:1 rgba(0, 164, 74, 150));}" KOLVANE_TOOLTIP_RULE;
+    "y2:0, stop:0 rgba(0, 164, 74, 255), stop:1 rgba(0, 164, 74, 150));}" KOLVANE_BUTTON_FOCUS_RULE
+        KOLVANE_TOOLTIP_RULE;
 inline constexpr char SWEEP_BUTTON_STOP_STYLE[] =
     "QPushButton{background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 "
     "rgba(192, 0, 0, 255), stop:1 rgba(192, 0, 0, 150)); border-style: outset; border-width: "
@@ -116,7 +129,8 @@ inline constexpr char SWEEP_BUTTON_STOP_STYLE[] =
     "QPushButton:hover {background-color: rgb(192, 0, 0); }"
     "QPushButton:hover:!pressed {background-color: qlineargradient(spread:pad, x1:0, y1:1, "
     "x2:0, "
-    "y2:0, stop:0 rgba(180, 0, 0, 255), stop:1 rgba(180, 0, 0, 150));}" KOLVANE_TOOLTIP_RULE;
+    "y2:0, stop:0 rgba(180, 0, 0, 255), stop:1 rgba(180, 0, 0, 150));}" KOLVANE_BUTTON_FOCUS_RULE
+        KOLVANE_TOOLTIP_RULE;
 inline constexpr char LOAD_BUTTON_STYLE[] = KOLVANE_BLUE_BUTTON_RULES
     "QPushButton:disabled{background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, "
     "y2:0, "
@@ -133,7 +147,8 @@ inline constexpr char HEX_H_LINEEDIT_STYLE[] = KOLVANE_PATH_LINEEDIT;
 inline constexpr char LOGBOX_BUTTON_STYLE[] =
     "QPushButton{background-color: rgba(230, 230, 230, 250);border-style: solid; border-color: "
     "rgb(180, 180, 180);border-radius: 3px; border-width: 1px;}"
-    "QPushButton:hover{background-color: rgb(220, 220, 220);}" KOLVANE_TOOLTIP_RULE
+    "QPushButton:hover{background-color: rgb(220, 220, 220);}" KOLVANE_BUTTON_FOCUS_RULE
+        KOLVANE_TOOLTIP_RULE
     "QPushButton:disabled{background-color: rgba(230, 230, 230, 180); border-color: rgba(130, "
     "130, "
     "130, 120); color: rgba(50, 50, 50, 100);}";
@@ -141,9 +156,11 @@ inline constexpr char LOGBOX_BUTTON_SELECTED_STYLE[] =
     "QPushButton{background-color: rgb(170, 170, 170);border-style: solid; border-color: "
     "rgb(130, "
     "130, 130); border-radius: 3px; border-width: 1px;}" KOLVANE_TOOLTIP_RULE
-    "QPushButton:hover{background-color: rgb(180, 180, 180);}";
+    "QPushButton:hover{background-color: rgb(180, 180, 180);}" KOLVANE_BUTTON_FOCUS_RULE;
 
 #undef KOLVANE_TOOLTIP_RULE
+#undef KOLVANE_FOCUS_BORDER
+#undef KOLVANE_BUTTON_FOCUS_RULE
 #undef KOLVANE_BLUE_HOVER_RULES
 #undef KOLVANE_BLUE_BUTTON_RULES
 #undef KOLVANE_WINDOW_GRADIENT
@@ -292,6 +309,9 @@ inline constexpr int PPC_LOGO_X = HALVERN_LOGO_X - 150;
 inline constexpr int PPC_LOGO_Y = 20;
 inline constexpr int PPC_LOGO_WIDTH = 120;
 inline constexpr int PPC_LOGO_HEIGHT = 50;
+
+// Both logos name the program and its version when the pointer rests on them.
+inline constexpr char LOGO_TOOLTIP[] = "Kolvane PPC Control " KOLVANE_VERSION;
 
 inline constexpr char VLINE3_NAME[] = "VLine3";
 inline constexpr int VLINE3_X = HALVERN_LOGO_X - 20;

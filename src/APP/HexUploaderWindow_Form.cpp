@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace {
@@ -90,6 +91,14 @@ void HexUploaderWindow_Form::Set_Dialogs(Open_File_Dialog open_file, Error_Box s
 
 void HexUploaderWindow_Form::closeEvent(QCloseEvent *event) {
     Close_Event(event);
+}
+
+void HexUploaderWindow_Form::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    WidgetClass::keyPressEvent(event);
 }
 
 QString HexUploaderWindow_Form::Stored(const QString &key) const {

@@ -16,6 +16,7 @@
 
 class QApplication;
 class QCloseEvent;
+class QKeyEvent;
 class LineEditClass;
 class MainWindow_Form;
 
@@ -38,6 +39,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape closes the window, as it would a dialog.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Port_Auto_Detect();

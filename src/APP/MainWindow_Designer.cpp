@@ -83,6 +83,8 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
                             HALVERN_LOGO_HEIGHT, HALVERN_LOGO_STYLE, HALVERN_IMAGE);
     ppc_logo = New_Logo(PPC_LOGO_NAME, PPC_LOGO_X, PPC_LOGO_Y, PPC_LOGO_WIDTH, PPC_LOGO_HEIGHT,
                         PPC_LOGO_STYLE, PPC_IMAGE);
+    halvern_logo->setToolTip(QString::fromUtf8(LOGO_TOOLTIP));
+    ppc_logo->setToolTip(QString::fromUtf8(LOGO_TOOLTIP));
 
     control_frame = new FrameClass(title_frame);
     control_frame->_set_name(CONTROL_FRAME_NAME);
@@ -237,6 +239,14 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
         New_Logbox_Button(CLEAR_BUTTON_X, CLEAR_BUTTON_Y, CLEAR_BUTTON_TOOLTIP, clear_icon);
     verbose_button =
         New_Logbox_Button(VERBOSE_BUTTON_X, VERBOSE_BUTTON_Y, VERBOSE_BUTTON_TOOLTIP, verbose_icon);
+    // From the keyboard the log box is a stop of its own, and its tools follow it in the order
+    // they stand in; clicking a tool leaves the focus where it was.
+    logbox_textedit->setFocusPolicy(Qt::StrongFocus);
+    logbox_textedit->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                             Qt::TextSelectableByKeyboard);
+    QWidget::setTabOrder(logbox_textedit, clear_button);
+    QWidget::setTabOrder(clear_button, verbose_button);
+    QWidget::setTabOrder(verbose_button, export_button);
 
     version_label = new LabelClass(logbox_frame);
     version_label->_set_name(VERSION_LABEL_NAME);
@@ -345,6 +355,7 @@ ButtonClass *UI_MainWindow::New_Logbox_Button(int x, int y, const char *tooltip,
     button->_set_tooltip(tooltip);
     button->_set_icon(icon);
     button->_set_icon_size(mini_icon_size);
+    button->setFocusPolicy(Qt::TabFocus);
     button->_set_visible(false);
     return button;
 }

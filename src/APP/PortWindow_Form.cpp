@@ -6,6 +6,7 @@
 #include "MainWindow_Form.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QStringList>
 
@@ -49,6 +50,14 @@ PortWindow_Form::PortWindow_Form(QApplication *app, MainWindow_Form *mw_form)
 }
 
 PortWindow_Form::~PortWindow_Form() = default;
+
+void PortWindow_Form::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    WidgetClass::keyPressEvent(event);
+}
 
 QString PortWindow_Form::Remembered_Port() {
     return QSettings(SETTINGS_ORGANISATION, SETTINGS_APPLICATION)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QApplication;
+class QKeyEvent;
 class MainWindow_Form;
 
 class PortWindow_Form : public WidgetClass {
@@ -24,6 +25,10 @@ public:
 
     // The remembered port (empty when none), in the settings store shared with the uploader.
     static QString Remembered_Port();
+
+protected:
+    // Escape closes the window, as it would a dialog.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Port_Auto_Detect();

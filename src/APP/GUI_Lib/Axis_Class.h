@@ -7,7 +7,9 @@
 #include <QtCharts/QValueAxis>
 #include <optional>
 
-// A numeric axis with whole-number labels. An empty title hides the title; no title font
+// A numeric axis whose labels show the values of their gridlines: whole numbers while every
+// gridline falls on one, else one decimal; the format follows every change of range or tick
+// count. An empty title hides the title; no title font
 // (std::nullopt) gives the title a default font.
 class AxisClass : public QtCharts::QValueAxis {
     Q_OBJECT
@@ -31,6 +33,13 @@ public:
     void _set_minor_tick_count(int count);
     double _get_axis_min() const;
     double _get_axis_max() const;
+
+    // The label format for gridlines from min to max, tick_count of them evenly spaced: "%d"
+    // when they all fall on whole numbers, else "%.1f".
+    static QString Label_Format(double min, double max, int tick_count);
+
+private:
+    void fit_label_format();
 };
 
 #endif // AXIS_CLASS_H

@@ -3,8 +3,11 @@
 #include "APP/GUI_Lib/LineEdit_Class.h"
 #include "APP/GUI_Lib/Picture_Finder.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <iostream>
 
 ComboBoxClass::ComboBoxClass(QWidget *parent, const QString &name, QPoint location_xy,
@@ -15,6 +18,11 @@ ComboBoxClass::ComboBoxClass(QWidget *parent, const QString &name, QPoint locati
     _set_parent(parent);
     _set_location(location_xy.x(), location_xy.y());
     _set_size(size_wl.width(), size_wl.height());
+    take_wheel_only_with_focus();
+    // The list's items are drawn as a list's, in the list's colours (the sheet's
+    // QAbstractItemView rule); drawn as menu entries they took the box's own white for the
+    // chosen item's highlight as well as its text.
+    setItemDelegate(new QStyledItemDelegate(this));
 }
 
 bool ComboBoxClass::_set_style(const QString &style) {
@@ -134,6 +142,19 @@ std::optional<double> ComboBoxClass::item_number(int index) const {
 void ComboBoxClass::showPopup() {
     emit popupAboutToBeShown();
     QComboBox::showPopup();
+}
+
+void ComboBoxClass::wheelEvent(QWheelEvent *event) {
+    if (!refuse_unfocused_wheel(event))
+        QComboBox::wheelEvent(event);
+}
+
+void ComboBoxClass::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape && !view()->isVisible()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 bool ComboBoxClass::eventFilter(QObject *watched, QEvent *event) {

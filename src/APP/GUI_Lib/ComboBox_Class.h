@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 
+class QKeyEvent;
 class QMouseEvent;
 class QValidator;
 
@@ -28,7 +29,12 @@ public:
         "255, 255);}QComboBox::drop-down { border-left: 1px solid #333333; border-color: rgb(150, "
         "150, 150); border-radius: 1px; width: 20px; background-color: rgb(230, 230, "
         "230);}QComboBox:down-arrow {image: url(GUI_Images/arrow.png); width: 10px; height: 25px; "
-        "}QComboBox QAbstractItemView { border: 1 px solid gray; }";
+        "}QComboBox:focus{border-style: solid; border-width: 2px; border-color: rgb(255, 140, 0);}"
+        // The list's colours are its own: the window's background would otherwise paint the
+        // chosen item's text invisible and the items' tool tips as black boxes.
+        "QComboBox QAbstractItemView{border: 1px solid gray; background-color: white; color: "
+        "black; selection-background-color: rgb(0, 80, 145); selection-color: white;}"
+        "QToolTip{color: black; background-color: white; border: 1px solid gray;}";
 
     explicit ComboBoxClass(QWidget *parent = nullptr,
                            const QString &name = QStringLiteral("New_ComboBox"),
@@ -78,6 +84,10 @@ signals:
     void popupAboutToBeShown();
 
 protected:
+    void wheelEvent(QWheelEvent *event) override;
+    // Escape with the list closed is left to the window (which may close), instead of being
+    // taken as a letter to search the items for.
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

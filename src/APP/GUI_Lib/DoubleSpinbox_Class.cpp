@@ -7,6 +7,7 @@ DoubleSpinBoxClass::DoubleSpinBoxClass(QWidget *parent, const QString &name, QPo
     _set_name(name);
     _set_location(location_xy.x(), location_xy.y());
     _set_size(size_wl.width(), size_wl.height());
+    take_wheel_only_with_focus();
     setDecimals(3);
     setSuffix(QStringLiteral(" V"));
 }
@@ -16,6 +17,11 @@ void DoubleSpinBoxClass::stepBy(int steps) {
     QDoubleSpinBox::stepBy(steps);
     if (value() != before)
         emit stepChanged();
+}
+
+void DoubleSpinBoxClass::wheelEvent(QWheelEvent *event) {
+    if (!refuse_unfocused_wheel(event))
+        QDoubleSpinBox::wheelEvent(event);
 }
 
 void DoubleSpinBoxClass::_set_minimum(double minimum) {

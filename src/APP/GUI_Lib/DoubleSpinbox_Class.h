@@ -12,10 +12,9 @@
 class DoubleSpinBoxClass : public KitWidget<QDoubleSpinBox> {
     Q_OBJECT
 public:
-    explicit DoubleSpinBoxClass(
-        QWidget *parent = nullptr, const QString &name = QString(),
-        QPoint location_xy = QPoint(0, 0), QSize size_wl = QSize(20, 20),
-        const QString &style = QStringLiteral("background-color: rgb(255, 255, 255);"));
+    explicit DoubleSpinBoxClass(QWidget *parent = nullptr, const QString &name = QString(),
+                                QPoint location_xy = QPoint(0, 0), QSize size_wl = QSize(20, 20),
+                                const QString &style = QString::fromUtf8(KIT_NUMBER_BOX_STYLE));
 
     void stepBy(int steps) override;
 
@@ -23,6 +22,9 @@ public:
     void _set_maximum(double maximum);
     void _set_range(double minimum, double maximum);
     double _get_value() const;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 
 signals:
     // A step changed the value; emitted after the change, once per stepBy.

@@ -7,7 +7,13 @@
 #include <QSize>
 #include <QSizePolicy>
 #include <QString>
+#include <QWheelEvent>
 #include <QWidget>
+
+// The number boxes' look: white, and the selection colour orange, which the style also draws
+// the focused box's outline in (the focus colour of the other controls).
+inline constexpr char KIT_NUMBER_BOX_STYLE[] =
+    "background-color: rgb(255, 255, 255); selection-background-color: rgb(255, 140, 0);";
 
 // The setters that every widget of the kit shares, each forwarding to one Qt call. The kit's
 // classes derive from KitWidget<TheQtClass>, so they still are that Qt class.
@@ -36,6 +42,18 @@ public:
     }
 
 protected:
+    // For the boxes whose value the wheel steps: only a box with the keyboard focus takes the
+    // wheel, so that a pointer passing over a box while the window scrolls changes nothing.
+    // Clicking or tabbing gives the focus; the wheel itself does not.
+    void take_wheel_only_with_focus() { this->setFocusPolicy(Qt::StrongFocus); }
+    // True when the event was refused and goes on to the parent (which may scroll).
+    bool refuse_unfocused_wheel(QWheelEvent *event) {
+        if (this->hasFocus())
+            return false;
+        event->ignore();
+        return true;
+    }
+
     // Name, parent, location, size and style, in the order that most of the kit applies them.
     void apply_basics(QWidget *parent, const QString &name, QPoint location_xy, QSize size_wl,
                       const QString &style) {

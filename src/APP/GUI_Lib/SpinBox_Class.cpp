@@ -7,6 +7,7 @@ SpinBoxClass::SpinBoxClass(QWidget *parent, const QString &name, QPoint location
     _set_name(name);
     _set_location(location_xy.x(), location_xy.y());
     _set_size(size_wl.width(), size_wl.height());
+    take_wheel_only_with_focus();
 }
 
 void SpinBoxClass::stepBy(int steps) {
@@ -14,6 +15,11 @@ void SpinBoxClass::stepBy(int steps) {
     QSpinBox::stepBy(steps);
     if (value() != before)
         emit stepChanged();
+}
+
+void SpinBoxClass::wheelEvent(QWheelEvent *event) {
+    if (!refuse_unfocused_wheel(event))
+        QSpinBox::wheelEvent(event);
 }
 
 void SpinBoxClass::_set_minimum(int minimum) {

@@ -1,0 +1,254 @@
+// The windows from the keyboard: the log tools reached from the log box, focus shown on every
+// control, and the program's version, in the window and on the command line.
+#include "Rendered_Text.h"
+#include "Temporary_Home.h"
+#include "tst_main_window_fixture.h"
+
+#include "APP/HexUploaderWindow_Form.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QToolTip>
+
+using namespace fixture;
+
+namespace {
+
+const QString PROGRAM_AND_VERSION = QStringLiteral("Kolvane PPC Control " KOLVANE_VERSION);
+
+// The pixels in the focus colour's orange, whether drawn as it is (a border) or shaded by the
+// style (the number boxes' outline).
+int Orange_Pixels(const QImage &grabbed) {
+    const QImage image = grabbed.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel(image.pixel(x, y));
+            count += pixel.hsvHue() >= 25 && pixel.hsvHue() <= 40 && pixel.hsvSaturation() > 150 &&
+                             pixel.value() > 120
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+bool Log_Tools_Visible(UI_MainWindow &ui) {
+    return ui.clear_button->isVisible() && ui.verbose_button->isVisible() &&
+           ui.export_button->isVisible();
+}
+
+bool Log_Tools_Hidden(UI_MainWindow &ui) {
+    return !ui.clear_button->isVisible() && !ui.verbose_button->isVisible() &&
+           !ui.export_button->isVisible();
+}
+
+void Tab_From_Focus() {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
+} // namespace
+
+class tst_keyboard : public QObject {
+    Q_OBJECT
+private slots:
+    void log_tools_follow_the_keyboard();
+    void log_tools_still_follow_the_pointer();
+    void focus_is_visible_on_every_control();
+    void logos_name_the_version();
+    void command_line_answers_without_a_window_data();
+    void command_line_answers_without_a_window();
+};
+
+void tst_keyboard::log_tools_follow_the_keyboard() {
+    MainWindow_Form mw;
+    UI_MainWindow &ui = *mw.ui_main;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    QVERIFY(Log_Tools_Hidden(ui));
+
+    // Tabbing through the window reaches the log box, and the tools show.
+    ui.connect_button->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30 && QApplication::focusWidget() != ui.logbox_textedit; ++i) {
+        Tab_From_Focus();
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.logbox_textedit));
+    QVERIFY(Log_Tools_Visible(ui));
+
+    // On to Clear, Verbose and Export in the order they stand, staying shown.
+    const QList<QWidget *> tools = {ui.clear_button, ui.verbose_button, ui.export_button};
+    for (QWidget *tool : tools) {
+        Tab_From_Focus();
+        QCOMPARE(QApplication::focusWidget(), tool);
+        QVERIFY(Log_Tools_Visible(ui));
+    }
+
+    // Space presses the focused tool: Verbose turns verbose mode on.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.verbose_button));
+    QTest::keyClick(ui.verbose_button, Qt::Key_Space);
+    QCOMPARE(ui.verbose_button->styleSheet(),
+             QString::fromUtf8(UI_Header::LOGBOX_BUTTON_SELECTED_STYLE));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.clear_button));
+    mw.Logbox_Append(QStringLiteral("a line to clear"), Qt::black);
+    QTest::keyClick(ui.clear_button, Qt::Key_Space);
+    QVERIFY(ui.logbox_textedit->toPlainText().isEmpty());
+
+    // Leaving the log box and its tools hides them.
+    ui.connect_button->setFocus(Qt::TabFocusReason);
+    QVERIFY(Log_Tools_Hidden(ui));
+    mw.close();
+}
+
+void tst_keyboard::log_tools_still_follow_the_pointer() {
+    MainWindow_Form mw;
+    UI_MainWindow &ui = *mw.ui_main;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    ui.connect_button->setFocus(Qt::TabFocusReason);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(ui.logbox_textedit, &enter);
+    QVERIFY(Log_Tools_Visible(ui));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(ui.logbox_frame, &leave);
+    QVERIFY(Log_Tools_Hidden(ui));
+
+    // With the keyboard in the log box they stay when the pointer goes.
+    ui.logbox_textedit->setFocus(Qt::MouseFocusReason);
+    QApplication::sendEvent(ui.logbox_frame, &leave);
+    QVERIFY(Log_Tools_Visible(ui));
+    // A click on a tool leaves the focus where it was.
+    QTest::mouseClick(ui.clear_button, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.logbox_textedit));
+    mw.close();
+}
+
+// Each control, focused, shows the orange focus border, which it does not show otherwise.
+void tst_keyboard::focus_is_visible_on_every_control() {
+    MainWindow_Form mw;
+    UI_MainWindow &ui = *mw.ui_main;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    mw.Enable_Inputs(true);
+    QList<QWidget *> controls = {ui.connect_button,  ui.sweep_button,    ui.hex_button,
+                                 ui.fs_vout_spinbox, ui.vout_in_spinbox, ui.ppc_in_spinbox,
+                                 ui.logbox_textedit};
+    const auto check = [](const QList<QWidget *> &widgets) {
+        for (QWidget *control : widgets) {
+            const QString name = control->objectName() + QLatin1Char(' ') +
+                                 QString::fromUtf8(control->metaObject()->className());
+            control->clearFocus(); // a window gives its first control the focus
+            QVERIFY2(!control->hasFocus(), qPrintable(name));
+            const int before = Orange_Pixels(control->grab().toImage());
+            control->setFocus(Qt::TabFocusReason);
+            QVERIFY2(control->hasFocus(), qPrintable(name));
+            const int after = Orange_Pixels(control->grab().toImage());
+            QVERIFY2(before == 0 && after > control->width() + control->height(),
+                     qPrintable(QStringLiteral("%1: %2 then %3").arg(name).arg(before).arg(after)));
+            control->clearFocus();
+        }
+    };
+    check(controls);
+    if (QTest::currentTestFailed())
+        return;
+    // The log tools show while the log box has the focus.
+    for (QWidget *tool : {ui.clear_button, ui.verbose_button, ui.export_button}) {
+        ui.logbox_textedit->setFocus(Qt::TabFocusReason);
+        check({tool});
+    }
+    if (QTest::currentTestFailed())
+        return;
+    mw.Enable_Inputs(false);
+
+    PortWindow_Form *port_window = Open_Port_Window(mw);
+    QVERIFY(port_window);
+    QVERIFY(QTest::qWaitForWindowActive(port_window));
+    check({port_window->ui_port->port_combobox, port_window->ui_port->connect_button});
+    port_window->close();
+
+    QTest::mouseClick(ui.hex_button, Qt::LeftButton);
+    HexUploaderWindow_Form *uploader = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *w = qobject_cast<HexUploaderWindow_Form *>(top); w && w->isVisible())
+            uploader = w;
+    }
+    QVERIFY(uploader);
+    QVERIFY(QTest::qWaitForWindowActive(uploader));
+    check({uploader->ui_hex->target_combobox, uploader->ui_hex->cli_line_edit,
+           uploader->ui_hex->cli_button});
+    uploader->close();
+    mw.close();
+}
+
+void tst_keyboard::logos_name_the_version() {
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$"))
+                .match(QStringLiteral(KOLVANE_VERSION))
+                .hasMatch());
+    MainWindow_Form mw;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mw));
+    for (QWidget *logo : {static_cast<QWidget *>(mw.ui_main->ppc_logo),
+                          static_cast<QWidget *>(mw.ui_main->halvern_logo)}) {
+        QCOMPARE(logo->toolTip(), PROGRAM_AND_VERSION);
+        QWidget *tip = rendered::Show_Tool_Tip(logo, logo->rect().center());
+        QVERIFY(tip);
+        QCOMPARE(qobject_cast<QLabel *>(tip)->text(), PROGRAM_AND_VERSION);
+        const rendered::Ink ink = rendered::Read_Ink(tip->grab().toImage());
+        QVERIFY2(qGray(ink.background.rgb()) > 200, qPrintable(ink.background.name()));
+        QVERIFY(ink.pixels > 20);
+        QToolTip::hideText();
+    }
+    mw.close();
+}
+
+void tst_keyboard::command_line_answers_without_a_window_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected"); // a pattern for the whole output
+    const QString version = QRegularExpression::escape(PROGRAM_AND_VERSION + QLatin1Char('\n'));
+    const QString help =
+        QStringLiteral("^Usage: \\S*kolvane-ppc-control \\[options\\]\\n(.|\\n)*-h, --help(.|\\n)*"
+                       "-v, --version(.|\\n)*$");
+    QTest::newRow("--version") << "--version"
+                               << "^" + version + "$";
+    QTest::newRow("-v") << "-v"
+                        << "^" + version + "$";
+    QTest::newRow("--help") << "--help" << help;
+    QTest::newRow("-h") << "-h" << help;
+    QTest::newRow("--help-all") << "--help-all" << help;
+}
+
+// With no display to open, the program still answers and ends; opening a window would fail.
+void tst_keyboard::command_line_answers_without_a_window() {
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    const QString build = qEnvironmentVariable(
+        "KOLVANE_BUILD_DIR", QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    const QString program = build + QStringLiteral("/kolvane-ppc-control");
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(env);
+    process.start(program, {option});
+    QVERIFY(process.waitForFinished(20000));
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(QRegularExpression(expected).match(out).hasMatch(), qPrintable(out));
+}
+
+int main(int argc, char **argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    Temporary_Home home;
+    QApplication app(argc, argv);
+    tst_keyboard test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_keyboard.moc"
