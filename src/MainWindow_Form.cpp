@@ -307,6 +307,18 @@ void MainWindow_Form::Auto_Disconnect() {
     }
 }
 
+void MainWindow_Form::Quit_On_Signal(int signal_number) {
+    std::cerr << "kolvane-ppc-control: signal " << signal_number << ": closing" << std::endl;
+    if (flash_job->Running()) {
+        flash_job->Stop_And_Wait();
+        log_box->Flush();
+        const QStringList lines = log_box->Full_Text().split(QLatin1Char('\n'));
+        std::cerr << "kolvane-ppc-control: " << lines.constLast().toLocal8Bit().constData()
+                  << std::endl;
+    }
+    close();
+}
+
 void MainWindow_Form::closeEvent(QCloseEvent *event) {
     if (flash_job->Running()) {
         if (!confirm_stop_upload()) {

@@ -51,6 +51,11 @@ public:
     // like the save dialog.
     std::function<bool()> confirm_stop_upload;
 
+    // A termination signal takes the way of closing the window, without
+    // asking: a running upload is stopped (its verdict goes to the log and
+    // to standard error), the port is released, the program ends.
+    void Quit_On_Signal(int signal_number);
+
     // The port of the last upload that finished well, offered first when
     // connecting; empty when none.
     const QString &Flashed_Port() const { return flashed_port; }

@@ -1,5 +1,6 @@
 #include "MainWindow_Form.h"
 #include "APP/GUI_Lib/Screen_Fit.h"
+#include "Evaluation/Interrupt_Watch.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -47,6 +48,9 @@ int main(int argc, char *argv[]) {
     }
     QApplication app(argc, argv);
     MainWindow_Form window;
+    Interrupt_Watch interrupts;
+    QObject::connect(&interrupts, &Interrupt_Watch::interrupted, &window,
+                     &MainWindow_Form::Quit_On_Signal);
     Screen_Fit::Fit(&window);
     window.show();
     return app.exec();

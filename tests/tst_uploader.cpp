@@ -3,6 +3,7 @@
 // arguments, and avrdude against the board simulator.
 
 #include "APP/HexUploaderWindow_Form.h"
+#include "Evaluation/Interrupt_Watch.h"
 #include "Hex_Records.h"
 #include "MainWindow_Form.h"
 #include "Rendered_Text.h"
@@ -133,6 +134,8 @@ private slots:
     void closing_while_flashing_asks_first_data();
     void closing_while_flashing_asks_first();
     void destroying_the_window_while_flashing_ends_the_program();
+    void termination_signal_stops_the_upload_and_closes_data();
+    void termination_signal_stops_the_upload_and_closes();
     void simulator_answers_the_bootloader_before_a_delayed_frame();
     void avrdude_flashes_the_board_simulator();
     void escape_closes_data();
@@ -990,6 +993,43 @@ void tst_Uploader::closing_while_flashing_asks_first() {
         QVERIFY(main_window->close());
         QCOMPARE(asked.size(), 1);
     }
+}
+
+void tst_Uploader::termination_signal_stops_the_upload_and_closes_data() {
+    QTest::addColumn<int>("signal_number");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A termination signal takes the way of closing the window, without asking:
+// the upload is stopped with its verdict, and the window closes.
+void tst_Uploader::termination_signal_stops_the_upload_and_closes() {
+    QFETCH(int, signal_number);
+    qputenv(qPrintable(HOLD), "1");
+    int asked = 0;
+    main_window->confirm_stop_upload = [&asked] {
+        ++asked;
+        return false;
+    };
+    Interrupt_Watch interrupts;
+    connect(&interrupts, &Interrupt_Watch::interrupted, main_window.get(),
+            &MainWindow_Form::Quit_On_Signal);
+    Load_With_Stand_In(Make_File(QStringLiteral("held.hex")));
+    QTRY_COMPARE(main_window->flash_job->Process().state(), QProcess::Running);
+
+    ::kill(::getpid(), signal_number);
+    QTRY_VERIFY(!main_window->isVisible());
+    QCOMPARE(asked, 0);
+    QCOMPARE(main_window->flash_job->Process().state(), QProcess::NotRunning);
+    const QList<fixture::Log_Line> lines = fixture::Log_Lines(*main_window);
+    QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                           [](const fixture::Log_Line &line) {
+                               return line.text.contains(
+                                          QStringLiteral("was stopped by the user.")) &&
+                                      line.colour == QColor(Qt::red);
+                           }),
+             1);
 }
 
 // The window goes while its flashing program still runs and prints: the
