@@ -68,6 +68,8 @@ MainWindow_Form::MainWindow_Form()
     handled_boxes = Current_Box_Values();
 
     log_box = std::make_unique<Log_Box>(ui_main->logbox_textedit);
+    board_wait.setInterval(1000);
+    connect(&board_wait, &QTimer::timeout, this, &MainWindow_Form::Look_For_Board);
 
     flash_job = std::make_unique<Flash_Job>();
     connect(flash_job.get(), &Flash_Job::log_line, this, &MainWindow_Form::Display_Uploader_Output);
@@ -185,6 +187,15 @@ bool MainWindow_Form::Open_Port(const QString &port) {
 void MainWindow_Form::Start_Read_Data() {
     // A flashing program must never share the open port.
     ui_main->hex_button->_set_enabled(false);
+    // Whatever the window waited for, this connection is what the user has now.
+    Stop_Waiting_For_Board();
+    connected_port = session->Port();
+    connected_serial.clear();
+    for (const Port_Descriptor &port : Ports()) {
+        if (port.device == connected_port) {
+            connected_serial = port.serial_number;
+        }
+    }
     // Until an answer says otherwise, the chip is taken to hold what is shown.
     chip_code = Shown_Code();
 }
@@ -209,6 +220,10 @@ void MainWindow_Form::Display_Version(int major, int feature, int minor) {
     Enable_Inputs(true);
     ui_main->hex_button->_set_enabled(false);
     Logbox_Append(QStringLiteral("-- Successfully Connected to Device --"), Qt::darkGreen);
+    if (!back_line.isEmpty()) {
+        Logbox_Append(back_line, Qt::darkGreen);
+        back_line.clear();
+    }
 }
 
 // A board that does not answer the handshake is let go at once, so that the
@@ -223,6 +238,58 @@ void MainWindow_Form::Version_Failed(const QString &reason) {
                                         "running?"),
                   Qt::red);
     Show_Disconnected();
+    if (!back_line.isEmpty()) {
+        // A board that came back but does not answer yet: wait on.
+        back_line.clear();
+        Wait_For_Board();
+    }
+}
+
+QList<Port_Descriptor> MainWindow_Form::Ports() {
+    return adp_uart
+        ->APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("PORTS")})
+        .value<Port_List>();
+}
+
+// The board is waited for on its path, or for a USB adapter by its serial
+// number under whatever path it comes back; once a second, on this thread,
+// and only while waiting.
+void MainWindow_Form::Wait_For_Board() {
+    if (connected_port.isEmpty()) {
+        return;
+    }
+    board_wait.start();
+    ui_main->connect_button->setVisible(false);
+    ui_main->disconnect_button->setVisible(true);
+    Logbox_Append(QStringLiteral("Waiting for the board on %1 to come back (Disconnect stops "
+                                 "waiting).")
+                      .arg(connected_port),
+                  Qt::darkGreen);
+}
+
+void MainWindow_Form::Stop_Waiting_For_Board() {
+    board_wait.stop();
+}
+
+void MainWindow_Form::Look_For_Board() {
+    QString found;
+    for (const Port_Descriptor &port : Ports()) {
+        const bool same_path = port.device == connected_port;
+        const bool same_adapter =
+            !connected_serial.isEmpty() && port.serial_number == connected_serial;
+        if (same_path || same_adapter) {
+            found = port.device;
+            break;
+        }
+    }
+    if (found.isEmpty() || !session->Open(found)) {
+        return; // not back yet, or not ready to be opened: the next look
+    }
+    board_wait.stop();
+    back_line = QStringLiteral("Board back on %1: reconnected").arg(found);
+    Start_Read_Data();
+    auto_disconnect_flg = false;
+    Send_Version_Cmd(UI_Header::MAJOR);
 }
 
 void MainWindow_Form::Enable_Inputs(bool en) {
@@ -273,6 +340,14 @@ void MainWindow_Form::Enable_Inputs(bool en) {
 }
 
 void MainWindow_Form::Disconnect_Device() {
+    if (board_wait.isActive()) {
+        // Pressed while waiting for a lost board: the wait ends.
+        board_wait.stop();
+        Logbox_Append(QStringLiteral("Stopped waiting for the board on %1.").arg(connected_port),
+                      Qt::darkGreen);
+        Show_Disconnected();
+        return;
+    }
     ui_main->disconnect_button->_set_enabled(false);
     disconnecting_flg = true;
     sweep_run->Stop();
@@ -304,6 +379,7 @@ void MainWindow_Form::Auto_Disconnect() {
         Disconnect_Device();
         Logbox_Append(QStringLiteral("The board was lost (unplugged or stopped answering)."),
                       Qt::red);
+        Wait_For_Board();
     }
 }
 
@@ -331,6 +407,8 @@ void MainWindow_Form::closeEvent(QCloseEvent *event) {
 }
 
 void MainWindow_Form::Close_Event(QCloseEvent *event) {
+    closing_flg = true;
+    board_wait.stop();
     Disconnect_Device();
     adp_uart->APP_Teardown();
     event->accept();
@@ -722,6 +800,12 @@ void MainWindow_Form::Show_Uploader_Running(bool running) {
 void MainWindow_Form::Uploader_Finished(Flash_Job::Outcome outcome) {
     if (outcome == Flash_Job::Outcome::Finished) {
         flashed_port = flash_job->Choices().port;
+        // The new firmware shows at once which version it is.
+        if (!session->Is_Open() && !closing_flg && Open_Port(flashed_port)) {
+            Start_Read_Data();
+            auto_disconnect_flg = false;
+            Send_Version_Cmd(UI_Header::MAJOR);
+        }
     }
 }
 

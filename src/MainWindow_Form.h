@@ -91,6 +91,10 @@ private:
     void Disconnect_Device();
     void Auto_Disconnect();
     void Show_Disconnected();
+    QList<Port_Descriptor> Ports();
+    void Wait_For_Board();
+    void Stop_Waiting_For_Board();
+    void Look_For_Board();
     void Close_Event(QCloseEvent *event);
 
     QString Compute_VOUT(int ppc_in);
@@ -148,6 +152,14 @@ private:
     bool verbose_flg = false;
     // While set, an ending sweep leaves the chip alone: the port is closing.
     bool disconnecting_flg = false;
+    bool closing_flg = false;
+    // The port of the connection, and its adapter's serial number when the
+    // system knows it: what a lost board is waited for by.
+    QString connected_port;
+    QString connected_serial;
+    QTimer board_wait;
+    // Said once the board that came back has answered the handshake.
+    QString back_line;
     // Writes the sweep's codes, paces them by the answers and keeps the results.
     std::unique_ptr<Sweep_Run> sweep_run;
 

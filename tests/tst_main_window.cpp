@@ -343,7 +343,7 @@ void tst_main_window::lost_board_disconnects_once_per_connection() {
     // The worker has finished; whatever it had queued is delivered now.
     QCoreApplication::processEvents();
     QCOMPARE(Count_Messages(mw, DISCONNECTED), 1);
-    Check_Disconnected_Look(*mw.ui_main);
+    Stop_Waiting(mw);
 
     FakeBoard second;
     Connect(mw, second);
@@ -355,7 +355,7 @@ void tst_main_window::lost_board_disconnects_once_per_connection() {
     // The new connection is disconnected automatically once more.
     second.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(Count_Messages(mw, DISCONNECTED), 2, 5000);
-    Check_Disconnected_Look(*mw.ui_main);
+    Stop_Waiting(mw);
 
     FakeBoard third;
     Connect(mw, third);

@@ -152,6 +152,22 @@ inline void Check_Disconnected_Look(UI_MainWindow &ui, bool port_open = false) {
     QCOMPARE(ui.hex_button->isEnabled(), !port_open);
 }
 
+// After a lost board the window waits for it to come back, with the inputs
+// off and Disconnect offered to stop waiting; pressing it leaves the window
+// disconnected.
+inline void Stop_Waiting(MainWindow_Form &mw) {
+    UI_MainWindow &ui = *mw.ui_main;
+    QVERIFY(Log_Lines(mw).last().text.startsWith(QStringLiteral("Waiting for the board on ")));
+    QVERIFY(ui.disconnect_button->isVisible());
+    QVERIFY(!ui.connect_button->isVisible());
+    for (QWidget *input : Inputs(ui).mid(0, 4)) {
+        QVERIFY2(!input->isEnabled(), qPrintable(input->objectName()));
+    }
+    QTest::mouseClick(ui.disconnect_button, Qt::LeftButton);
+    QVERIFY(Log_Lines(mw).last().text.startsWith(QStringLiteral("Stopped waiting for the board")));
+    Check_Disconnected_Look(ui);
+}
+
 // Shows the log's tool buttons as the pointer does when it enters the text.
 inline void Hover_Log_Text(MainWindow_Form &mw) {
     QEvent enter(QEvent::Enter);

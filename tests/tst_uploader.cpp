@@ -1157,7 +1157,14 @@ void tst_Uploader::avrdude_flashes_the_board_simulator() {
     // The command was shown in gray before the program ran.
     QVERIFY(Log_Text_In(Log(), GRAY).contains(avrdude + " -C " + avrdude_conf));
 
-    // The board just flashed is offered first for reading its version.
+    // The window connects to the board just flashed and shows the version
+    // its new firmware reports.
+    QTRY_COMPARE_WITH_TIMEOUT(main_window->ui_main->version_label->text(),
+                              QStringLiteral("FW version 1.2.3"), 10000);
+    QCOMPARE(fixture::Count_Messages(*main_window, fixture::CONNECTED), 1);
+    QTest::mouseClick(main_window->ui_main->disconnect_button, Qt::LeftButton);
+
+    // Later, the board just flashed is still offered first.
     PortWindow_Form *ports = fixture::Open_Port_Window(*main_window);
     QVERIFY(ports != nullptr);
     QCOMPARE(ports->ui_port->port_combobox->currentText(), pty);
