@@ -15,6 +15,7 @@
 #include "APP/GUI_Lib/ComboBox_Class.h"
 #include "APP/GUI_Lib/Label_Class.h"
 #include "APP/GUI_Lib/TextEdit_Class.h"
+#include "APP/Log_Box.h"
 #include "APP/MainWindow_Designer.h"
 #include "APP/PortWindow_Form.h"
 #include "PHY/Peripheral/UART_Class.h"
@@ -179,6 +180,7 @@ struct Sweep_Figures {
 };
 
 Sweep_Figures Gui_Sweep(MainWindow_Form &mw) {
+    mw.Log().Flush();
     const int done_before =
         mw.ui_main->logbox_textedit->toPlainText().count(QStringLiteral("Sweep Done!"));
     const double cpu = Cpu_Seconds();
@@ -188,6 +190,11 @@ Sweep_Figures Gui_Sweep(MainWindow_Form &mw) {
     QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
     const double seconds = clock.nsecsElapsed() / 1e9;
     const double cpu_used = Cpu_Seconds() - cpu;
+    // The code from before the sweep goes back to the chip; not timed.
+    if (!QTest::qWaitFor([&mw] { return !mw.Session().Busy(); }, 5000)) {
+        Fail("the code from before the sweep was not written back");
+    }
+    mw.Log().Flush();
     if (mw.ui_main->logbox_textedit->toPlainText().count(QStringLiteral("Sweep Done!")) !=
         done_before + 1) {
         Fail("the sweep did not end with \"Sweep Done!\"");
