@@ -2,6 +2,7 @@
 
 #include "APP/GUI_Worker.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -52,6 +53,7 @@ private slots:
     void answer_queued_before_disconnect_in_sweep();
     void loss_queued_before_manual_disconnect();
     void disconnect_button_ends_the_next_connection();
+    void window_answers_during_the_real_settle();
 
 private:
     // Released on the worker thread as the worker queues each signal.
@@ -177,6 +179,40 @@ void tst_main_window_connection::disconnect_button_ends_the_next_connection() {
         QCOMPARE(Count_Messages(*mw, DISCONNECTED), connection);
         Check_Disconnected_Look(ui);
     }
+}
+
+// The board's 2 s after the port opens pass without the window waiting in
+// them: it keeps answering all along, and writes nothing meanwhile.
+void tst_main_window_connection::window_answers_during_the_real_settle() {
+    mw.reset();
+    Board_Session::Set_Default_Settle_Ms(2000);
+    MainWindow_Form window;
+    Board_Session::Set_Default_Settle_Ms(0);
+    window.show();
+    FakeBoard slow;
+    slow.setAutoAnswer(true);
+    PortWindow_Form *ports = Port_Window_With(window, slow.portPath());
+    QVERIFY(ports);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest_gap = 0;
+    qint64 first_frame_at = -1;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] {
+        longest_gap = std::max(longest_gap, clock.elapsed() - last);
+        last = clock.elapsed();
+        if (first_frame_at < 0 && !slow.receivedFrames().isEmpty()) {
+            first_frame_at = clock.elapsed();
+        }
+    });
+    tick.start(20);
+    QTest::mouseClick(ports->ui_port->connect_button, Qt::LeftButton);
+    QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(window.ui_main->version_label->text(), QString("FW version 1.2.3"),
+                              6000);
+    QVERIFY2(first_frame_at >= 2000, qPrintable(QString::number(first_frame_at)));
+    QVERIFY2(longest_gap < 250, qPrintable(QString::number(longest_gap)));
 }
 
 QTEST_MAIN(tst_main_window_connection)
