@@ -131,9 +131,9 @@ MainWindow_Form::MainWindow_Form()
                     .arg(discarded));
         }
     });
-    connect(session.get(), &Board_Session::answers_dropped, this, [this](int count) {
-        Logbox_Append(QStringLiteral("%1 answers of the board were dropped: they came faster "
-                                     "than they could be read.")
+    connect(session.get(), &Board_Session::answers_dropped, this, [this](qint64 count) {
+        Logbox_Append(QStringLiteral("%1 frames or answers of the board were dropped: they came "
+                                     "faster than they could be read.")
                           .arg(count),
                       Qt::red);
     });

@@ -47,6 +47,15 @@ Board_Session::Board_Session(APP_Wrapper &link, QObject *parent)
     connect(&settle_timer_, &QTimer::timeout, this, &Board_Session::Settled);
     answer_limit_.setSingleShot(true);
     connect(&answer_limit_, &QTimer::timeout, this, &Board_Session::Answer_Timed_Out);
+    calm_timer_.setSingleShot(true);
+    calm_timer_.setInterval(1000);
+    connect(&calm_timer_, &QTimer::timeout, this, [this] {
+        dropped_ += link_.APP_Dropped_Count(true) + worker_->Take_Dropped();
+        if (dropped_ > 0) {
+            emit answers_dropped(dropped_);
+            dropped_ = 0;
+        }
+    });
     quiet_timer_.setSingleShot(true);
     connect(&quiet_timer_, &QTimer::timeout, this, [this] {
         if (active_ && active_->held) {
@@ -120,6 +129,9 @@ bool Board_Session::Open(const QString &port, int baud) {
     worker_->Discard_All();
     worker_->Take_Answers();
     worker_->Take_Discarded();
+    worker_->Take_Dropped();
+    link_.APP_Dropped_Count(true);
+    dropped_ = 0;
     worker_->connection = connection_;
     worker_->Set_Pause(false);
     worker_thread_.start();
@@ -152,6 +164,7 @@ void Board_Session::Stop_Worker() {
 
 bool Board_Session::Close() {
     settle_timer_.stop();
+    calm_timer_.stop();
     Stop_Worker();
     // What the stopped run signalled or queued belongs to no connection now.
     ++connection_;
@@ -243,8 +256,9 @@ void Board_Session::Take_Answers(int connection) {
         }
         Handle(answer);
     }
-    if (const int dropped = worker_->Take_Dropped()) {
-        emit answers_dropped(dropped);
+    // Drops are told once the line is quiet again, not in the middle of a flood.
+    if (connection == connection_) {
+        calm_timer_.start();
     }
 }
 

@@ -92,8 +92,9 @@ signals:
     void version_failed(const QString &reason);
     // An answer that no write was waiting for; text describes it.
     void unexpected_answer(const QString &text);
-    // Answers lost to full queues in the link (counted where they were lost).
-    void answers_dropped(int count);
+    // Frames and answers lost to full queues, counted where they were lost;
+    // said once the traffic has calmed (no answer for a second).
+    void answers_dropped(qint64 count);
     // The port failed (unplugged, board gone); the owner closes the session.
     void port_lost();
 
@@ -124,6 +125,8 @@ private:
     QTimer settle_timer_;
     QTimer answer_limit_;
     QTimer quiet_timer_;
+    QTimer calm_timer_;
+    qint64 dropped_ = 0;
     QString port_;
     QString failed_port_;
     Port_Open_Error open_error_;
