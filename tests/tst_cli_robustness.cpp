@@ -155,12 +155,13 @@ void Write_File(const QString &path, const QByteArray &bytes) {
 
 // Where sweep's results go and what happens to them on the way.
 enum class Output {
-    Csv_Device_Full,    // --csv /dev/full
-    Stdout_Device_Full, // standard output is /dev/full
-    Stdout_Closed,      // standard output is not open at all
-    Stdout_No_Reader,   // standard output is a pipe whose reader has gone
-    Folder_Removed,     // --csv into a folder removed while the sweep runs
-    Folder_Moved,       // --csv into a folder renamed while the sweep runs
+    Csv_Device_Full,     // --csv /dev/full
+    Stdout_Device_Full,  // standard output is /dev/full
+    Stdout_Closed,       // standard output is not open at all
+    Stdin_Stdout_Closed, // neither standard input nor standard output is open
+    Stdout_No_Reader,    // standard output is a pipe whose reader has gone
+    Folder_Removed,      // --csv into a folder removed while the sweep runs
+    Folder_Moved,        // --csv into a folder renamed while the sweep runs
 };
 
 } // namespace
@@ -172,6 +173,8 @@ private slots:
     void cleanupTestCase();
     void output_failure_data();
     void output_failure();
+    void version_output_closed_data();
+    void version_output_closed();
     void csv_kept_when_port_cannot_open();
     void interrupted_sweep_data();
     void interrupted_sweep();
@@ -189,6 +192,8 @@ void tst_cli_robustness::output_failure_data() {
     QTest::newRow("--csv /dev/full") << Output::Csv_Device_Full << "/dev/full";
     QTest::newRow("standard output /dev/full") << Output::Stdout_Device_Full << "standard output";
     QTest::newRow("standard output closed") << Output::Stdout_Closed << "standard output";
+    QTest::newRow("standard input and output closed")
+        << Output::Stdin_Stdout_Closed << "standard output";
     QTest::newRow("standard output a pipe without reader")
         << Output::Stdout_No_Reader << "standard output";
     QTest::newRow("--csv folder removed before the commit") << Output::Folder_Removed << "";
@@ -229,6 +234,9 @@ void tst_cli_robustness::output_failure() {
         break;
     case Output::Stdout_Closed:
         Start(cli, "/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" >&-", Cli()} + arguments);
+        break;
+    case Output::Stdin_Stdout_Closed:
+        Start(cli, "/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" <&- >&-", Cli()} + arguments);
         break;
     case Output::Stdout_No_Reader:
         // The program starts only once a write into the pipe has failed, so
@@ -277,6 +285,30 @@ void tst_cli_robustness::output_failure() {
         QCOMPARE(Read_File(csv), OLD_RESULTS);
         break;
     }
+}
+
+void tst_cli_robustness::version_output_closed_data() {
+    QTest::addColumn<QString>("firmware");
+    QTest::newRow("6 bytes") << "1.2.3";
+    QTest::newRow("8 bytes") << "10.20.3";
+}
+
+// The answer has nowhere to go: status 6, whatever the length of the line.
+void tst_cli_robustness::version_output_closed() {
+    QFETCH(QString, firmware);
+    Simulator sim({"--version-fw", firmware});
+    QVERIFY(sim.path.startsWith("/dev/"));
+    QProcess cli;
+    Start(cli, "/bin/sh",
+          {"-c", "exec \"$0\" \"$@\" >&-", Cli(), "version", "--port", sim.path, "--settle", "0"});
+    const Run_Result result = Finish(cli);
+    // A closed standard output is taken by the next descriptor the program
+    // opens, the event loop's own; a write of 8 bytes is one it accepts.
+    QEXPECT_FAIL("8 bytes", "standard streams closed at start are not held open", Abort);
+    QCOMPARE(result.exit_code, 6);
+    QCOMPARE(result.err_lines.size(), 1);
+    QVERIFY2(result.err_lines.first().contains("standard output"),
+             qPrintable(result.err_lines.first()));
 }
 
 // A typo in --port costs nothing: the file from before stays as it was, and
