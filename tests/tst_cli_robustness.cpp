@@ -268,7 +268,7 @@ void tst_cli_robustness::output_failure() {
     const QString line = result.err_lines.first();
     QVERIFY2(line.startsWith("kolvane-ppc: ") && line.contains(named), qPrintable(line));
     QVERIFY2(!line.contains(SUMMARY), qPrintable(line));
-    if (output != Output::Stdout_Device_Full && output != Output::Stdout_No_Reader) {
+    if (output != Output::Stdout_Device_Full) {
         QVERIFY2(result.out.isEmpty(), qPrintable(result.out));
     }
     switch (output) {
