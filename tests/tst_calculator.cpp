@@ -13,6 +13,8 @@ private slots:
     void code_from_target();
     void vout_from_code_data();
     void vout_from_code();
+    void vout_from_code_divides_first_data();
+    void vout_from_code_divides_first();
     void three_decimals_data();
     void three_decimals();
     void three_decimals_whatever_the_locale();
@@ -77,6 +79,32 @@ void tst_calculator::vout_from_code() {
     QFETCH(double, fs);
     QFETCH(int, code);
     QFETCH(QString, vout);
+    QCOMPARE(PPC_Calculator::Compute_VOUT(fs, code), vout);
+}
+
+// Pairs where FS / 252 times (code + 1) and FS times (code + 1) / 252 land
+// on either side of a half thousandth: only the first order gives these texts.
+void tst_calculator::vout_from_code_divides_first_data() {
+    QTest::addColumn<double>("fs");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("vout");
+    QTest::newRow("0.105 V, code 5") << 0.105 << 5 << "0.002";
+    QTest::newRow("3.15 V, code 178") << 3.15 << 178 << "2.237";
+    QTest::newRow("6.146 V, code 8") << 6.146 << 8 << "0.219";
+    QTest::newRow("9.198 V, code 148") << 9.198 << 148 << "5.439";
+    QTest::newRow("12.222 V, code 42") << 12.222 << 42 << "2.086";
+    QTest::newRow("24.318 V, code 194") << 24.318 << 194 << "18.817";
+    QTest::newRow("27.335 V, code 161") << 27.335 << 161 << "17.572";
+}
+
+void tst_calculator::vout_from_code_divides_first() {
+    QFETCH(double, fs);
+    QFETCH(int, code);
+    QFETCH(QString, vout);
+    // The row only tells the orders apart if the other order really differs.
+    volatile double product = fs * (code + 1);
+    volatile double multiplied_first = product / 252.0;
+    QVERIFY(PPC_Calculator::Three_Decimals(multiplied_first) != vout);
     QCOMPARE(PPC_Calculator::Compute_VOUT(fs, code), vout);
 }
 

@@ -8,6 +8,7 @@
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #else
@@ -55,6 +56,16 @@ Interrupt_Watch::Interrupt_Watch(QObject *parent)
 #ifdef Q_OS_UNIX
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, wake_fds) != 0) {
         return;
+    }
+    // With a standard stream closed, the pair would get its number, and what
+    // the program writes there would look like a signal. Above 2 it is safe,
+    // and no program started from here inherits it.
+    for (int &fd : wake_fds) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        if (moved >= 0) {
+            ::close(fd);
+            fd = moved;
+        }
     }
     notifier_ = new QSocketNotifier(wake_fds[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {

@@ -1,0 +1,107 @@
+// The window's export of its log or sweep results to a place that cannot
+// take them: one red line that says so, and nothing already there harmed.
+
+#include "tst_main_window_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace fixture;
+
+namespace {
+const QColor RED(255, 0, 0);
+const QByteArray KEPT = "written before, to be kept\n";
+
+bool Is_Character_Device(const char *path) {
+    struct stat info = {};
+    return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+QByteArray Read_File(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class tst_export_failure : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanupTestCase();
+    void red_line_data();
+    void red_line();
+};
+
+void tst_export_failure::cleanupTestCase() {
+    QVERIFY(Is_Character_Device("/dev/full"));
+}
+
+void tst_export_failure::red_line_data() {
+    QTest::addColumn<QString>("target");   // in the test's folder, unless absolute
+    QTest::addColumn<bool>("csv");         // the sweep results' filter chosen
+    QTest::addColumn<QString>("existing"); // a file there before, to stay as it was
+    QTest::newRow("log into a missing folder") << "missing/log.txt" << false << "";
+    QTest::newRow("log onto a folder") << "folder" << false << "folder/inside.txt";
+    QTest::newRow("log under a file") << "notes.txt/log.txt" << false << "notes.txt";
+    QTest::newRow("log to /dev/full") << "/dev/full" << false << "";
+    QTest::newRow("CSV into a missing folder") << "missing/sweep.csv" << false << "";
+    QTest::newRow("CSV under a file") << "notes.txt/sweep.csv" << false << "notes.txt";
+    QTest::newRow("CSV to /dev/full") << "/dev/full" << true << "";
+}
+
+void tst_export_failure::red_line() {
+    QFETCH(QString, target);
+    QFETCH(bool, csv);
+    QFETCH(QString, existing);
+    QTemporaryDir dir;
+    const QString path = target.startsWith('/') ? target : dir.filePath(target);
+    if (!existing.isEmpty()) {
+        const QString kept = dir.filePath(existing);
+        QVERIFY(QDir().mkpath(QFileInfo(kept).path()));
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(KEPT) == KEPT.size());
+    }
+
+    MainWindow_Form mw;
+    mw.show();
+    mw.Logbox_Append("-- Activated Verbose Mode --", Qt::darkGreen);
+    mw.save_file_name = [&](QString *filter) {
+        *filter = csv ? MainWindow_Form::SWEEP_CSV_FILTER : MainWindow_Form::TEXT_FILTER;
+        return path;
+    };
+    Hover_Log_Text(mw);
+    QTest::mouseClick(mw.ui_main->export_button, Qt::LeftButton);
+
+    QList<Log_Line> failures;
+    for (const Log_Line &line : Log_Lines(mw)) {
+        if (Message(line.text).startsWith("Export failed: ")) {
+            failures << line;
+        }
+    }
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(Message(failures.first().text).startsWith("Export failed: " + path + ": "),
+             qPrintable(failures.first().text));
+    QCOMPARE(failures.first().colour, RED);
+
+    QVERIFY(Is_Character_Device("/dev/full"));
+    if (!existing.isEmpty()) {
+        QCOMPARE(Read_File(dir.filePath(existing)), KEPT);
+    }
+    if (target.startsWith("missing/")) {
+        QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
+    }
+    if (!target.startsWith('/')) {
+        // No file or temporary file left beside what was there.
+        QStringList before{existing.section('/', 0, 0)};
+        before.removeAll(QString());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
+}
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    tst_export_failure test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_export_failure.moc"
