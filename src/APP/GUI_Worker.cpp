@@ -1,7 +1,6 @@
 #include "APP/GUI_Worker.h"
 
-#include "MW/Frame_Protocol_Parser.h"
-
+#include <optional>
 #include <utility>
 
 gui_worker::gui_worker(APP_Wrapper &uart_obj)
@@ -31,22 +30,17 @@ void gui_worker::Wait_Until_Stopped() {
 
 void gui_worker::Discard_All() {
     const std::lock_guard<std::mutex> lock(writes_mutex_);
-    discard_all_ = true;
-    writes_.clear();
+    matcher_.Discard_All();
 }
 
 void gui_worker::Clear_Line() {
     const std::lock_guard<std::mutex> lock(writes_mutex_);
-    discard_all_ = false;
-    discard_before_ns_ = Link_Now_Ns();
-    writes_.clear();
-    // A mark with no command: frames after the clear belong to no write.
-    writes_.push_back(Write_Mark{0, 0, discard_before_ns_});
+    matcher_.Clear_Line(Link_Now_Ns());
 }
 
 void gui_worker::Note_Write(std::uint64_t number, int cmd) {
     const std::lock_guard<std::mutex> lock(writes_mutex_);
-    writes_.push_back(Write_Mark{number, cmd, Link_Now_Ns()});
+    matcher_.Note_Write(number, cmd, Link_Now_Ns());
 }
 
 std::vector<Board_Answer> gui_worker::Take_Answers() {
@@ -102,91 +96,19 @@ void gui_worker::doWork() {
     }
 }
 
-// Moves on to the last write made before the frame arrived; a new write
-// starts a new answer, so nothing of an earlier write's answer completes it.
-void gui_worker::Follow_Writes(std::int64_t received_ns) {
-    const std::lock_guard<std::mutex> lock(writes_mutex_);
-    while (!writes_.empty() && writes_.front().at_ns <= received_ns) {
-        current_ = writes_.front();
-        writes_.pop_front();
-        answered_ = false;
-        error_seen_ = false;
-        status_.reset();
-        data_.reset();
-    }
-}
-
 void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
     {
         const std::lock_guard<std::mutex> lock(writes_mutex_);
-        if (discard_all_ || frame.received_ns < discard_before_ns_) {
+        if (matcher_.Discards(frame.received_ns)) {
             ++discarded_;
             return;
         }
     }
-    Follow_Writes(frame.received_ns);
-
-    Board_Answer answer;
-    answer.write = current_.number;
-    answer.cmd = frame.cmd;
-    answer.received_ns = frame.received_ns;
-    const bool ppc_write = current_.cmd == Frame_Protocol_Parser::CMD_PPC_WRITE;
-    bool taken = false;
-    switch (frame.cmd) {
-    case Frame_Protocol_Parser::RSP_PPC_STATUS:
-        if (!ppc_write || answered_ || status_) {
-            break;
-        }
-        if (frame.data0 != 0) {
-            // No record follows an error answer; its 17, if the board sends
-            // one, still belongs to this write.
-            answered_ = true;
-            error_seen_ = true;
-            answer.kind = Board_Answer::Kind::Error;
-            answer.value = frame.data0;
-            Post(answer);
-            return;
-        }
-        status_ = std::array<int, 2>{(frame.data1 & 0x02) >> 1, frame.data1 & 0x01};
-        taken = true;
-        break;
-    case Frame_Protocol_Parser::RSP_PPC_DATA:
-        if (error_seen_ && !data_) {
-            data_ = std::array<int, 3>{};
-            return;
-        }
-        if (!ppc_write || answered_ || data_) {
-            break;
-        }
-        data_ = std::array<int, 3>{frame.data0, (frame.data1 & 0xE0) >> 5, frame.data1 & 0x1F};
-        taken = true;
-        break;
-    case Frame_Protocol_Parser::RSP_VERSION_MAJOR:
-    case Frame_Protocol_Parser::RSP_VERSION_FEATURE:
-    case Frame_Protocol_Parser::RSP_VERSION_MINOR:
-        // 81, 83 and 85 answer 80, 82 and 84.
-        if (current_.cmd + 1 != frame.cmd || answered_) {
-            break;
-        }
-        answered_ = true;
-        answer.kind = Board_Answer::Kind::Version_Part;
-        answer.value = frame.data0;
-        Post(answer);
-        return;
-    default:
-        return; // outside the catalogue: ignored
+    {
+        const std::lock_guard<std::mutex> lock(writes_mutex_);
+        matcher_.Follow_Writes(frame.received_ns);
     }
-
-    if (!taken) {
-        answer.kind = Board_Answer::Kind::Unexpected;
-        Post(answer);
-        return;
-    }
-    if (status_ && data_) {
-        answered_ = true;
-        answer.kind = Board_Answer::Kind::Record;
-        answer.record =
-            Response_Record{(*status_)[0], (*status_)[1], (*data_)[0], (*data_)[1], (*data_)[2]};
-        Post(answer);
+    if (std::optional<Board_Answer> answer = matcher_.Answer(frame)) {
+        Post(std::move(*answer));
     }
 }

@@ -1,36 +1,15 @@
 #pragma once
 
 #include "APP/APP_Wrapper.h"
+#include "APP/Answer_Matcher.h"
 
 #include <QObject>
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
-#include <optional>
 #include <vector>
-
-// What the response worker made of the board's frames, in the order they came.
-struct Board_Answer {
-    enum class Kind {
-        Record,       // answers 16 and 17 to one PPC write, joined
-        Error,        // an answer 16 with a non-zero error byte (value)
-        Version_Part, // answer 81, 83 or 85 (cmd) with its number (value)
-        Unexpected,   // an answer (cmd) that no write was waiting for
-        Port_Lost,
-    };
-    Kind kind = Kind::Record;
-    // The write this answer belongs to (Note_Write's number); 0 for none.
-    std::uint64_t write = 0;
-    int cmd = 0;
-    int value = 0;
-    Response_Record record;
-    // When the frame that completed the answer arrived (Link_Now_Ns).
-    std::int64_t received_ns = 0;
-};
 
 // Turns the board's frames into answers. Runs doWork on a thread of its own;
 // the thread that writes commands tells it about every write first, so each
@@ -84,30 +63,16 @@ signals:
     void answers_signal(int connection);
 
 private:
-    struct Write_Mark {
-        std::uint64_t number = 0;
-        int cmd = 0;
-        std::int64_t at_ns = 0;
-    };
     void Handle_Frame(const Parsed_Frame &frame);
-    void Follow_Writes(std::int64_t received_ns);
     void Post(Board_Answer answer);
     bool Port_Open();
 
     APP_Wrapper &uart_obj_;
 
-    std::mutex writes_mutex_; // guards the three below
-    std::deque<Write_Mark> writes_;
-    std::int64_t discard_before_ns_ = 0;
-    bool discard_all_ = false;
-
-    // Worker thread only: the write that frames now belong to.
-    Write_Mark current_;
-    bool answered_ = false;
-    bool error_seen_ = false;
-    // ACK and parity from 16; manual data, address and auto CRC from 17.
-    std::optional<std::array<int, 2>> status_;
-    std::optional<std::array<int, 3>> data_;
+    // Its write side is guarded by writes_mutex_; its answers are made on
+    // the worker thread only.
+    Answer_Matcher matcher_;
+    std::mutex writes_mutex_;
 
     std::mutex answers_mutex_;
     std::vector<Board_Answer> answers_;
