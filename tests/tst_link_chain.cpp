@@ -90,7 +90,7 @@ private slots:
     void parsedQueueDropsThe7thFrame();
     void readQueueDropsThe7thRecord();
     void floodDropsAreCounted();
-    void parsedFrameSurvivesCloseAndOpen();
+    void parsedFrameOfAnEarlierConnectionIsDropped();
     void settingsThroughTheChain_data();
     void settingsThroughTheChain();
     void updateSettingsTakesTheFirstName();
@@ -490,16 +490,22 @@ void tst_link_chain::floodDropsAreCounted() {
     QCOMPARE(app->APP_Dropped_Count(), qint64(0));
 }
 
-void tst_link_chain::parsedFrameSurvivesCloseAndOpen() {
+// What an earlier connection left in the queues is no answer on the next
+// one: the open starts with empty queues, and frames of the new connection
+// come through as ever.
+void tst_link_chain::parsedFrameOfAnEarlierConnectionIsDropped() {
     QVERIFY(open_app());
     board->send(FakeBoard::frame(81, 5, 0));
     QVERIFY(app->APP_Parsed_Data_Wait(5000));
     QVERIFY(app->APP_Close());
     QVERIFY(app->APP_Parsed_Data_Available());
     QVERIFY(open_app());
+    QVERIFY(!app->APP_Parsed_Data_Available());
+    board->send(FakeBoard::frame(83, 6, 0));
+    QVERIFY(app->APP_Parsed_Data_Wait(5000));
     const auto frame = app->APP_Parsed_Data_Get_Read();
     QVERIFY(frame);
-    QVERIFY(*frame == FakeBoard::parsed(81, 5, 0));
+    QVERIFY(*frame == FakeBoard::parsed(83, 6, 0));
 }
 
 void tst_link_chain::settingsThroughTheChain_data() {

@@ -66,6 +66,12 @@ bool Kolvane_Mod::Kolvane_Open() {
     if (!uart_obj->IF_Open()) {
         return false;
     }
+    // Chunks and frames an earlier connection left in the queues are no
+    // answers on this one; nothing has been written on it yet.
+    while (uart_obj->IF_Is_Data_Available() && uart_obj->IF_Read()) {
+    }
+    while (SYS_MOD_Queues()._get_queues_data()) {
+    }
     SYS_MOD_Queues()._forget_wake(); // news of an earlier session
     SYS_MOD_Read_loop_flg = true;
     _Start_Kolvane_Read_Thread_Function();
