@@ -12,6 +12,13 @@
 using namespace fixture;
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's shadow memory and slowness say nothing of the program's own.
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // Resident memory of this process, in MB.
 double Resident_MB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -142,9 +149,11 @@ void tst_flood::window_keeps_up_with_a_flood() {
     const int accounted = surplus_lines + (dropped.hasMatch() ? dropped.captured(1).toInt() : 0);
     QVERIFY2(accounted >= pairs_sent.load() * 2 && accounted <= pairs_sent.load() * 2 + 2,
              qPrintable(QString::number(accounted)));
-    QVERIFY2(rss_peak - rss_before < 60, qPrintable(QString::number(rss_peak - rss_before)));
-    QVERIFY2(slowest_ping_ms.load() < 500, qPrintable(QString::number(slowest_ping_ms.load())));
-    QVERIFY2(busy_share < 0.2, qPrintable(QString::number(busy_share)));
+    if (!SANITIZED) {
+        QVERIFY2(rss_peak - rss_before < 60, qPrintable(QString::number(rss_peak - rss_before)));
+        QVERIFY2(slowest_ping_ms.load() < 500, qPrintable(QString::number(slowest_ping_ms.load())));
+        QVERIFY2(busy_share < 0.2, qPrintable(QString::number(busy_share)));
+    }
     // The box stays bounded; the lines are all kept for the export.
     QVERIFY(mw.ui_main->logbox_textedit->document()->blockCount() <= Log_Box::MAX_LINES);
     mw.close();
