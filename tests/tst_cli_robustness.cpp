@@ -180,6 +180,7 @@ private slots:
     void interrupted_sweep();
     void bad_number_data();
     void bad_number();
+    void interrupted_flash();
 };
 
 void tst_cli_robustness::cleanupTestCase() {
@@ -466,6 +467,37 @@ void tst_cli_robustness::bad_number() {
     QCOMPARE(Read_File(csv), OLD_RESULTS);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"sweep.csv"});
+}
+
+// An interrupted flash stops the flashing program with the job's own
+// verdict and ends with the status of an interruption.
+void tst_cli_robustness::interrupted_flash() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath("wfsfp");
+    QVERIFY(QFile::copy(qEnvironmentVariable("KOLVANE_SOURCE_DIR") + "/tests/support/fake_wfsfp.sh",
+                        program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    const QString hex = dir.filePath("fw.hex");
+    {
+        QFile file(hex);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(":0100000000FF\n:00000001FF\n");
+    }
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KOLVANE_FAKE_FLASH_HOLD", "1");
+    cli.setProcessEnvironment(env);
+    cli.start(Cli(), {"flash", hex, "--port", "/dev/null", "--target", "MerrowX", "--programmer",
+                      program});
+    QVERIFY(cli.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).contains("[/dev/null]"), 10000);
+    ::kill(cli.processId(), SIGINT);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 130);
+    const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+    QVERIFY2(err.startsWith("kolvane-ppc: Firmware upload stopped: "), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(tst_cli_robustness)

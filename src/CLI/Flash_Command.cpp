@@ -1,5 +1,7 @@
 #include "CLI/Flash_Command.h"
 
+#include "Evaluation/Interrupt_Watch.h"
+
 #include "Evaluation/Connect_Error.h"
 
 #include <QEventLoop>
@@ -128,6 +130,12 @@ int Flash_Command::Run(const QCommandLineParser &parser) {
             Connect_Error::Explain(choices->port, gone, Connect_Error::Reader::Command_Line));
         return PORT_ERROR;
     }
+    // A bad file costs the board nothing: checked before the port is opened
+    // to see whether it is held (a board may restart when its port opens).
+    if (const std::optional<QString> refused = Flash_Job::Hex_Refusal(*choices)) {
+        Print_Error(*refused);
+        return BOARD_ERROR;
+    }
     if (const std::optional<QString> held = Held_Port_Line(choices->port)) {
         Print_Error(*held);
         return PORT_ERROR;
@@ -146,10 +154,20 @@ int Flash_Command::Run(const QCommandLineParser &parser) {
                          ended = true;
                          loop.quit();
                      });
+    // An interruption stops the program with the job's own verdict.
+    Interrupt_Watch interrupts;
+    bool interrupted = false;
+    QObject::connect(&interrupts, &Interrupt_Watch::interrupted, &job, [&] {
+        interrupted = true;
+        job.Stop();
+    });
     done_stage_.clear();
     job.Start(*choices);
     if (!ended) {
         loop.exec();
+    }
+    if (interrupted) {
+        return INTERRUPTED;
     }
     return outcome == Flash_Job::Outcome::Finished ? SUCCESS : BOARD_ERROR;
 }

@@ -124,6 +124,16 @@ bool Flash_Job::Running() const {
     return running_;
 }
 
+std::optional<QString> Flash_Job::Hex_Refusal(const Flash_Choices &choices) {
+    const Hex_File_Check::Result hex =
+        Hex_File_Check::Check_File(choices.hex_file, Flash_Limit(choices.target));
+    if (hex.ok) {
+        return std::nullopt;
+    }
+    return QStringLiteral("Firmware upload not started: %1 %2.")
+        .arg(choices.hex_file, hex.Describe());
+}
+
 bool Flash_Job::Start(const Flash_Choices &choices) {
     if (running_) {
         emit log_line(QStringLiteral("Firmware upload already in progress: nothing started."),
@@ -131,13 +141,9 @@ bool Flash_Job::Start(const Flash_Choices &choices) {
         return false;
     }
     choices_ = choices;
-    const Hex_File_Check::Result hex =
-        Hex_File_Check::Check_File(choices.hex_file, Flash_Limit(choices.target));
-    if (!hex.ok) {
-        const QString verdict = QStringLiteral("Firmware upload not started: %1 %2.")
-                                    .arg(choices.hex_file, hex.Describe());
-        emit log_line(verdict, Role::Failure);
-        emit finished(Outcome::Bad_Hex_File, verdict);
+    if (const std::optional<QString> verdict = Hex_Refusal(choices)) {
+        emit log_line(*verdict, Role::Failure);
+        emit finished(Outcome::Bad_Hex_File, *verdict);
         return false;
     }
     const QStringList arguments = Arguments(choices);

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+
+#include <optional>
 #include <QStringList>
 #include <QTimer>
 
@@ -68,6 +70,8 @@ public:
     // whether it was started. A busy job starts nothing and says so in a line;
     // every other call ends, sooner or later, with exactly one finished().
     bool Start(const Flash_Choices &choices);
+    // The verdict that Start gives a hex file it refuses; none for a good one.
+    static std::optional<QString> Hex_Refusal(const Flash_Choices &choices);
     // Ends the running program; its verdict follows as it exits.
     void Stop();
     // Stops the running program and waits until it has exited (its verdict
