@@ -1,12 +1,32 @@
 #include "CLI/Cli_Command.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+namespace {
+std::function<void(const QString &)> error_sink;
+} // namespace
+
+Cli_Command::Error_Capture::Error_Capture(std::function<void(const QString &)> sink)
+    : previous_(std::move(error_sink)) {
+    error_sink = std::move(sink);
+}
+
+Cli_Command::Error_Capture::~Error_Capture() {
+    error_sink = std::move(previous_);
+}
 
 void Cli_Command::Print_Error(const QString &text) {
+    if (error_sink) {
+        error_sink(text);
+        return;
+    }
     std::fprintf(stderr, "kolvane-ppc: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
@@ -14,6 +34,13 @@ void Cli_Command::Print_Error(const QString &text) {
 bool Cli_Command::Print(const QString &text) {
     const int written = std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
     return written >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+bool Cli_Command::Print_Json(const QJsonObject &object) {
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const std::size_t written = std::fwrite(line.constData(), 1, line.size(), stdout);
+    return written == std::size_t(line.size()) && std::fputc('\n', stdout) != EOF &&
+           std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 QString Cli_Command::Output_Failure() {

@@ -7,7 +7,10 @@
 #include <QCommandLineParser>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+class QJsonObject;
 
 class Cli_Command {
 public:
@@ -43,8 +46,23 @@ public:
     // A line on standard output, flushed; false when it could not be written
     // (a full disk, a closed or broken pipe).
     static bool Print(const QString &text);
+    // An object as one compact JSON line on standard output, flushed; false
+    // when it could not be written.
+    static bool Print_Json(const QJsonObject &object);
     // Why standard output could not be written.
     static QString Output_Failure();
+    // While one lives, the lines Print_Error would print go to it instead
+    // (a session answers them as JSON).
+    class Error_Capture {
+    public:
+        explicit Error_Capture(std::function<void(const QString &)> sink);
+        ~Error_Capture();
+        Error_Capture(const Error_Capture &) = delete;
+        Error_Capture &operator=(const Error_Capture &) = delete;
+
+    private:
+        std::function<void(const QString &)> previous_;
+    };
     // A line on standard error that reports, not fails.
     static void Print_Note(const QString &text);
 
