@@ -93,7 +93,7 @@ QByteArray Read_Answer(QProcess &session) {
         }
     }
     const QByteArray line = session.readLine();
-    if (!line.startsWith("{\"ack\":1,") || line.contains("\"status\"")) {
+    if (!line.startsWith("{\"command\":\"write\",") || line.contains("\"status\"")) {
         Fail("the session answered with a failure");
     }
     return line;

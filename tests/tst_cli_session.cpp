@@ -59,8 +59,10 @@ QList<QJsonObject> Objects(const Run_Result &result) {
     for (const QByteArray &line : result.out_lines) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            qWarning("not a JSON object: %s", line.constData());
+        // "command" first, as the manual shows the objects.
+        if (error.error != QJsonParseError::NoError || !document.isObject() ||
+            !line.startsWith("{\"command\":")) {
+            qWarning("not a JSON object with its command first: %s", line.constData());
             return {};
         }
         objects << document.object();

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QJsonArray>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,8 +36,22 @@ bool Cli_Command::Print(const QString &text) {
     return written >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-bool Cli_Command::Print_Json(const QJsonObject &object) {
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+QString Cli_Command::Json_Text(const Json_Fields &fields) {
+    // QJsonObject sorts its keys; each key and value is written on its own to
+    // keep the order.
+    const auto text = [](const QJsonValue &value) {
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(array.mid(1, array.size() - 2));
+    };
+    QStringList members;
+    for (const auto &field : fields) {
+        members << text(field.first) + QLatin1Char(':') + text(field.second);
+    }
+    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+bool Cli_Command::Print_Json(const Json_Fields &fields) {
+    const QByteArray line = Json_Text(fields).toUtf8();
     const std::size_t written = std::fwrite(line.constData(), 1, line.size(), stdout);
     return written == std::size_t(line.size()) && std::fputc('\n', stdout) != EOF &&
            std::fflush(stdout) == 0 && !std::ferror(stdout);

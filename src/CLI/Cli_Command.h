@@ -5,12 +5,13 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QJsonValue>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <optional>
-
-class QJsonObject;
 
 class Cli_Command {
 public:
@@ -46,9 +47,14 @@ public:
     // A line on standard output, flushed; false when it could not be written
     // (a full disk, a closed or broken pipe).
     static bool Print(const QString &text);
-    // An object as one compact JSON line on standard output, flushed; false
-    // when it could not be written.
-    static bool Print_Json(const QJsonObject &object);
+    // The fields of one JSON object, in the order they are printed:
+    // "command" first, as the manual shows them.
+    using Json_Fields = QVector<QPair<QString, QJsonValue>>;
+    // The object as one compact JSON line, without its end.
+    static QString Json_Text(const Json_Fields &fields);
+    // The object as one line on standard output, flushed; false when it
+    // could not be written.
+    static bool Print_Json(const Json_Fields &fields);
     // Why standard output could not be written.
     static QString Output_Failure();
     // While one lives, the lines Print_Error would print go to it instead

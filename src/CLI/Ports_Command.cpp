@@ -2,8 +2,6 @@
 
 #include "APP/APP_Wrapper.h"
 
-#include <QJsonObject>
-
 QString Ports_Command::Summary() const {
     return QStringLiteral("list the serial ports: device, a tab, description");
 }

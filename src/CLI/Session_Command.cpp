@@ -7,7 +7,6 @@
 #include "CLI/Version_Command.h"
 #include "CLI/Write_Command.h"
 
-#include <QJsonObject>
 #include <QProcess>
 #include <QTimer>
 

@@ -4,8 +4,6 @@
 #include "CLI/Full_Scale.h"
 #include "CLI/Write_Command.h"
 
-#include <QJsonDocument>
-
 QString Sweep_Command::Summary() const {
     return QStringLiteral("write every code from A to B, one per answer; results as CSV");
 }
@@ -84,10 +82,8 @@ void Sweep_Command::Start(Board_Session &session, Done done) {
     }
     Sweep_Run &sweep = *sweep_;
     QObject::connect(&sweep, &Sweep_Run::code_done, [this, done](const Sweep_Run::Result &result) {
-        Put(Json() ? QString::fromUtf8(QJsonDocument(Write_Command::Answer_Json(
-                                                         Name(), result.code, fs_, result.record,
-                                                         result.error, result.round_trip_ms))
-                                           .toJson(QJsonDocument::Compact))
+        Put(Json() ? Json_Text(Write_Command::Answer_Json(Name(), result.code, fs_, result.record,
+                                                          result.error, result.round_trip_ms))
                    : Sweep_Run::CSV_Row(result, fs_));
         if (!write_failure_.isEmpty()) {
             done(OUTPUT_ERROR, Output_Failure_Line());

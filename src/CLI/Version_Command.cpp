@@ -2,8 +2,6 @@
 
 #include "Evaluation/Board_Session.h"
 
-#include <QJsonObject>
-
 QString Version_Command::Summary() const {
     return QStringLiteral("ask the board for its firmware version; prints e.g. 1.2.3");
 }

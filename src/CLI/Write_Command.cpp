@@ -22,9 +22,9 @@ QString Write_Command::Answer_Line(int code, double fs, const Response_Record &r
         .arg(record.auto_crc);
 }
 
-QJsonObject Write_Command::Answer_Json(const QString &command, int code, double fs,
-                                       const std::optional<Response_Record> &record, int error,
-                                       double round_trip_ms) {
+Cli_Command::Json_Fields Write_Command::Answer_Json(const QString &command, int code, double fs,
+                                                    const std::optional<Response_Record> &record,
+                                                    int error, double round_trip_ms) {
     const auto field = [&record](int Response_Record::*member) {
         return record ? QJsonValue((*record).*member) : QJsonValue();
     };

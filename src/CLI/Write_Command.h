@@ -3,8 +3,6 @@
 #include "CLI/Step_Command.h"
 #include "Common/Link_Types.h"
 
-#include <QJsonObject>
-
 #include <optional>
 
 // Writes one PPC code, given as a code or as a target VOUT1 that the
@@ -21,7 +19,7 @@ public:
     static QString Answer_Line(int code, double fs, const Response_Record &record);
     // The same as a JSON object, for a write or a sweep's row; without a
     // record the answer's fields are null.
-    static QJsonObject Answer_Json(const QString &command, int code, double fs,
+    static Json_Fields Answer_Json(const QString &command, int code, double fs,
                                    const std::optional<Response_Record> &record, int error,
                                    double round_trip_ms);
 
