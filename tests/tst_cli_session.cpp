@@ -110,6 +110,8 @@ private slots:
     void session();
     void session_status_data();
     void session_status();
+    void session_ends_from_outside_data();
+    void session_ends_from_outside();
     void json_commands_data();
     void json_commands();
     void python_example();
@@ -232,6 +234,45 @@ void tst_cli_session::session_status() {
     QCOMPARE(said, sentences);
 }
 
+// A session whose input stays open ends when it is told to stop (130) or
+// when its answers can no longer be written (6), input open or not.
+void tst_cli_session::session_ends_from_outside_data() {
+    QTest::addColumn<bool>("full_output");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("SIGTERM") << false << 130 << "kolvane-ppc: interrupted";
+    QTest::newRow("standard output full")
+        << true << 6 << "kolvane-ppc: cannot write to standard output: No space left on device";
+}
+
+void tst_cli_session::session_ends_from_outside() {
+    QFETCH(bool, full_output);
+    QFETCH(int, exit_code);
+    QFETCH(QString, said);
+    Simulator sim;
+    QProcess session;
+    if (full_output) {
+        session.setStandardOutputFile("/dev/full");
+    }
+    session.start(Build_Path("kolvane-ppc"), {"session", "--port", sim.path, "--settle", "0"});
+    QVERIFY(session.waitForStarted(wait_ms));
+    if (full_output) {
+        session.write("version\n");
+    } else {
+        session.write("version\n");
+        QVERIFY(session.waitForReadyRead(wait_ms));
+        QCOMPARE(session.readLine(),
+                 QByteArray("{\"command\":\"version\",\"version\":\"1.2.3\"}\n"));
+        session.terminate();
+    }
+    QVERIFY(session.waitForFinished(wait_ms));
+    QCOMPARE(session.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(session.exitCode(), exit_code);
+    QCOMPARE(QString::fromLocal8Bit(session.readAllStandardError()).trimmed(), said);
+    // The port went back at the end.
+    QVERIFY(QTest::qWaitFor([&sim] { return sim.Frame_Log().contains("CLOSED"); }, wait_ms));
+}
+
 // --json on the single commands: the objects a session answers with.
 void tst_cli_session::json_commands_data() {
     QTest::addColumn<QStringList>("arguments");
@@ -277,11 +318,12 @@ void tst_cli_session::python_example() {
         QSKIP("python3 is not installed");
     }
     Simulator sim;
-    const QString script =
-        QDir(qEnvironmentVariable("KOLVANE_SOURCE_DIR")).filePath("tests/session_example.py");
+    const QString source = qEnvironmentVariable("KOLVANE_SOURCE_DIR");
+    QVERIFY2(!source.isEmpty(), "KOLVANE_SOURCE_DIR is not set (ctest sets it)");
+    const QString script = QDir(source).filePath("tests/session_example.py");
     const Run_Result result =
         Run(python, {script, Build_Path("kolvane-ppc"), sim.path, "--settle", "0"});
-    QCOMPARE(result.err_lines, QStringList{});
+    QVERIFY2(result.err_lines.isEmpty(), qPrintable(result.err_lines.join("\n")));
     QCOMPARE(result.exit_code, 0);
     QCOMPARE(result.out_lines, (QList<QByteArray>{"firmware 1.2.3", "code 17: VOUT1 1.714 V, ack 1",
                                                   "code 125: VOUT1 12.000 V, ack 1"}));
