@@ -16,9 +16,11 @@ void Line_Reader::Start(QObject *receiver, const std::function<void(const QStrin
             emit reader->line_read(QString::fromLocal8Bit(line.data(), int(line.size())));
         }
         emit reader->input_ended();
+        // Gone on the thread that used it; what it said is already queued.
+        delete reader;
     });
     thread->setObjectName(QStringLiteral("input-reader"));
-    QObject::connect(thread, &QThread::finished, reader, &QObject::deleteLater);
+    reader->moveToThread(thread);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
