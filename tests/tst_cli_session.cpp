@@ -114,6 +114,7 @@ private slots:
     void session_ends_from_outside();
     void json_commands_data();
     void json_commands();
+    void json_refuses_csv_file();
     void python_example();
 };
 
@@ -309,6 +310,19 @@ void tst_cli_session::json_commands() {
         }
         QCOMPARE(object, expected[i]);
     }
+}
+
+// The objects go to standard output: a CSV file beside them is bad usage,
+// refused before anything is written.
+void tst_cli_session::json_refuses_csv_file() {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("sweep.csv");
+    const Run_Result result = Cli({"sweep", "--port", "/dev/null", "--json", "--csv", csv});
+    QCOMPARE(result.exit_code, 2);
+    QCOMPARE(result.err_lines,
+             QStringList{"kolvane-ppc: sweep: --json writes to standard output; leave out --csv"});
+    QVERIFY(result.out_lines.isEmpty());
+    QVERIFY(!QFileInfo::exists(csv));
 }
 
 // The Python example of the README drives a session through pipes.
