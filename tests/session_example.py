@@ -16,7 +16,7 @@ def ask(command):
     if not line:  # the session ended: the port could not be opened, or was lost
         sys.exit(session.wait() or 1)
     answer = json.loads(line)
-    if "error" in answer:
+    if "status" in answer:  # a failure; a write's own "error" is its error byte
         sys.exit(f"{command}: {answer['error']} (status {answer['status']})")
     return answer
 

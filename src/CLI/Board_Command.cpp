@@ -9,7 +9,10 @@ void Board_Command::Add_Options(QCommandLineParser &parser) {
     parser.addOption(baud_option);
     parser.addOption(timeout_option);
     parser.addOption(settle_option);
-    Add_Own_Options(parser);
+    if (Has_Json()) {
+        parser.addOption(json_option);
+    }
+    Add_Command_Options(parser);
 }
 
 int Board_Command::Run(const QCommandLineParser &parser) {
@@ -21,11 +24,11 @@ int Board_Command::Run(const QCommandLineParser &parser) {
     const std::optional<int> baud = Int_Value(parser, baud_option, 1, 4000000);
     const std::optional<double> timeout = Number_Value(parser, timeout_option, 0.001, 3600);
     const std::optional<double> settle = Number_Value(parser, settle_option, 0, 60);
-    if (!baud || !timeout || !settle || !Check_Options(parser)) {
+    json_ = Has_Json() && parser.isSet(json_option);
+    if (!baud || !timeout || !settle || !Check_Command_Options(parser)) {
         return USAGE;
     }
-    timeout_ms_ = int(std::lround(*timeout * 1000));
-    timeout_text_ = QString::number(*timeout);
+    Set_Timeout(int(std::lround(*timeout * 1000)), QString::number(*timeout));
 
     Cli_Board board(int(std::lround(*settle * 1000)), timeout_ms_);
     if (!board.Open(port, *baud)) {

@@ -19,11 +19,20 @@ protected:
     // What the board has to answer within, in seconds, as the user gave it.
     QString Timeout_Text() const { return timeout_text_; }
     int Timeout_Ms() const { return timeout_ms_; }
+    void Set_Timeout(int ms, const QString &text) {
+        timeout_ms_ = ms;
+        timeout_text_ = text;
+    }
 
-    virtual void Add_Own_Options(QCommandLineParser &parser) = 0;
-    // Checks the command's own options before the port is opened; prints the
-    // failure and returns false when they are not usable.
-    virtual bool Check_Options(const QCommandLineParser &parser) = 0;
+    // Options besides the board's and --json.
+    virtual void Add_Command_Options(QCommandLineParser &parser) = 0;
+    // Checks them before the port is opened; prints the failure and returns
+    // false when they are not usable.
+    virtual bool Check_Command_Options(const QCommandLineParser &parser) = 0;
+    // Whether the command takes --json.
+    virtual bool Has_Json() const { return true; }
+    bool Json() const { return json_; }
+    void Set_Json(bool json) { json_ = json; }
     virtual int Run_On(Cli_Board &board) = 0;
 
 private:
@@ -42,6 +51,10 @@ private:
         QStringLiteral("Seconds the board is given to restart after the port opens; 0 for a "
                        "board that does not restart (default 2)."),
         QStringLiteral("SECONDS"), QStringLiteral("2")};
-    QString timeout_text_;
+    QCommandLineOption json_option{
+        QStringLiteral("json"),
+        QStringLiteral("Print JSON lines (the objects a session answers with) instead of text.")};
+    QString timeout_text_ = QStringLiteral("1");
     int timeout_ms_ = 1000;
+    bool json_ = false;
 };

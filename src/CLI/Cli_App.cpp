@@ -2,6 +2,7 @@
 
 #include "CLI/Flash_Command.h"
 #include "CLI/Ports_Command.h"
+#include "CLI/Session_Command.h"
 #include "CLI/Sweep_Command.h"
 #include "CLI/Version_Command.h"
 #include "CLI/Write_Command.h"
@@ -19,13 +20,21 @@ QString With_Usage(QString help, const QString &usage) {
 }
 
 bool Help_Asked(const QCommandLineParser &parser) {
-    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    // By the names given, so that a parser without the help options asks nothing.
+    const QStringList given = parser.optionNames();
+    for (const char *name : {"h", "?", "help", "help-all"}) {
+        if (given.contains(QLatin1String(name))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString Exit_Codes() {
     return QStringLiteral("Exit status: 0 success, 1 the board answered with an error or a flash "
                           "failed,\n2 bad usage, 3 no answer in time, 4 the port could not be "
-                          "opened.");
+                          "opened or was lost,\n5 an answer that no command waited for, 6 the "
+                          "results could not be written,\n130 interrupted.");
 }
 } // namespace
 
@@ -34,6 +43,7 @@ Cli_App::Cli_App() {
     commands_.push_back(std::make_unique<Version_Command>());
     commands_.push_back(std::make_unique<Write_Command>());
     commands_.push_back(std::make_unique<Sweep_Command>());
+    commands_.push_back(std::make_unique<Session_Command>());
     commands_.push_back(std::make_unique<Flash_Command>());
 }
 
@@ -69,7 +79,7 @@ int Cli_App::Run(const QStringList &arguments) {
     parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("ports, version, write, sweep or flash."),
+                                 QStringLiteral("ports, version, write, sweep, session or flash."),
                                  QStringLiteral("COMMAND [options]"));
     // Everything after the command's name belongs to the command.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -100,6 +110,23 @@ int Cli_App::Run(const QStringList &arguments) {
     return Run_Command(*command, rest);
 }
 
+bool Cli_App::Parse(QCommandLineParser &parser, const Cli_Command &command,
+                    const QStringList &arguments) {
+    if (!parser.parse(QStringList{PROGRAM} + arguments.mid(1))) {
+        Cli_Command::Print_Error(QStringLiteral("%1: %2; see %3 %1 --help")
+                                     .arg(command.Name(), parser.errorText(), PROGRAM));
+        return false;
+    }
+    if (!Help_Asked(parser) && !command.Takes_Positional() &&
+        !parser.positionalArguments().isEmpty()) {
+        Cli_Command::Print_Error(
+            QStringLiteral("%1: unexpected argument \"%2\"; see %3 %1 --help")
+                .arg(command.Name(), parser.positionalArguments().first(), PROGRAM));
+        return false;
+    }
+    return true;
+}
+
 int Cli_App::Run_Command(Cli_Command &command, const QStringList &arguments) {
     QCommandLineParser parser;
     QString description = command.Summary() + QLatin1Char('.');
@@ -107,9 +134,7 @@ int Cli_App::Run_Command(Cli_Command &command, const QStringList &arguments) {
     parser.setApplicationDescription(description);
     parser.addHelpOption();
     command.Add_Options(parser);
-    if (!parser.parse(QStringList{PROGRAM} + arguments.mid(1))) {
-        Cli_Command::Print_Error(QStringLiteral("%1: %2; see %3 %1 --help")
-                                     .arg(command.Name(), parser.errorText(), PROGRAM));
+    if (!Parse(parser, command, arguments)) {
         return Cli_Command::USAGE;
     }
     if (Help_Asked(parser)) {
@@ -118,12 +143,6 @@ int Cli_App::Run_Command(Cli_Command &command, const QStringList &arguments) {
             QStringLiteral("%1 %2 %3").arg(PROGRAM, command.Name(), command.Synopsis()).trimmed());
         Cli_Command::Print(text.trimmed() + QStringLiteral("\n\n") + Exit_Codes());
         return Cli_Command::SUCCESS;
-    }
-    if (!command.Takes_Positional() && !parser.positionalArguments().isEmpty()) {
-        Cli_Command::Print_Error(
-            QStringLiteral("%1: unexpected argument \"%2\"; see %3 %1 --help")
-                .arg(command.Name(), parser.positionalArguments().first(), PROGRAM));
-        return Cli_Command::USAGE;
     }
     return command.Run(parser);
 }

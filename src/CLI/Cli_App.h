@@ -19,6 +19,10 @@ public:
 
     // arguments as QCoreApplication::arguments() gives them; returns the exit status.
     int Run(const QStringList &arguments);
+    // Parses a command's arguments (its name first) into parser, which holds
+    // its options; prints why not and returns false on bad usage.
+    static bool Parse(QCommandLineParser &parser, const Cli_Command &command,
+                      const QStringList &arguments);
 
 private:
     Cli_Command *Find(const QString &name) const;

@@ -7,11 +7,12 @@ Cli_Board::Cli_Board(int settle_ms, int timeout_ms)
     , session_(std::make_unique<Board_Session>(*link_)) {
     session_->Set_Settle_Ms(settle_ms);
     session_->Set_Answer_Timeout_Ms(timeout_ms);
-    connect(session_.get(), &Board_Session::port_lost, this,
-            [this] { Finish(Cli_Command::PORT_ERROR, QStringLiteral("the port was lost")); });
+    connect(session_.get(), &Board_Session::port_lost, this, [this] {
+        Board_Failure(Cli_Command::PORT_ERROR, QStringLiteral("the port was lost"));
+    });
     connect(session_.get(), &Board_Session::unexpected_answer, this, [this](const QString &text) {
-        Finish(Cli_Command::UNEXPECTED_ANSWER,
-               text + QStringLiteral(" The results cannot be trusted."));
+        Board_Failure(Cli_Command::UNEXPECTED_ANSWER,
+                      text + QStringLiteral(" The results cannot be trusted."));
     });
     connect(&interrupts_, &Interrupt_Watch::interrupted, this, [this] {
         Finish(Cli_Command::INTERRUPTED,
@@ -32,6 +33,14 @@ bool Cli_Board::Open(const QString &port, int baud) {
         return false;
     }
     return true;
+}
+
+void Cli_Board::Board_Failure(int exit_code, const QString &error_line) {
+    if (board_failure) {
+        board_failure(exit_code, error_line);
+    } else {
+        Finish(exit_code, error_line);
+    }
 }
 
 void Cli_Board::Finish(int exit_code, const QString &error_line) {

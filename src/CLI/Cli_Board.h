@@ -35,8 +35,13 @@ public:
     int Run(const std::function<void()> &start);
     // What an interruption says; "interrupted" when not set.
     std::function<QString()> interrupted_line;
+    // What a lost port or an answer that nothing waited for does; when not
+    // set, Finish with its status and line.
+    std::function<void(int exit_code, const QString &error_line)> board_failure;
 
 private:
+    void Board_Failure(int exit_code, const QString &error_line);
+
     std::unique_ptr<APP_Wrapper> link_;
     std::unique_ptr<Board_Session> session_;
     Interrupt_Watch interrupts_;

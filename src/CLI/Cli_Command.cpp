@@ -1,12 +1,32 @@
 #include "CLI/Cli_Command.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonArray>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+namespace {
+std::function<void(const QString &)> error_sink;
+} // namespace
+
+Cli_Command::Error_Capture::Error_Capture(std::function<void(const QString &)> sink)
+    : previous_(std::move(error_sink)) {
+    error_sink = std::move(sink);
+}
+
+Cli_Command::Error_Capture::~Error_Capture() {
+    error_sink = std::move(previous_);
+}
 
 void Cli_Command::Print_Error(const QString &text) {
+    if (error_sink) {
+        error_sink(text);
+        return;
+    }
     std::fprintf(stderr, "kolvane-ppc: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
@@ -14,6 +34,27 @@ void Cli_Command::Print_Error(const QString &text) {
 bool Cli_Command::Print(const QString &text) {
     const int written = std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
     return written >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+QString Cli_Command::Json_Text(const Json_Fields &fields) {
+    // QJsonObject sorts its keys; each key and value is written on its own to
+    // keep the order.
+    const auto text = [](const QJsonValue &value) {
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(array.mid(1, array.size() - 2));
+    };
+    QStringList members;
+    for (const auto &field : fields) {
+        members << text(field.first) + QLatin1Char(':') + text(field.second);
+    }
+    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+bool Cli_Command::Print_Json(const Json_Fields &fields) {
+    const QByteArray line = Json_Text(fields).toUtf8();
+    const std::size_t written = std::fwrite(line.constData(), 1, line.size(), stdout);
+    return written == std::size_t(line.size()) && std::fputc('\n', stdout) != EOF &&
+           std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 QString Cli_Command::Output_Failure() {

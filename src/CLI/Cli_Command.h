@@ -5,8 +5,12 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QJsonValue>
+#include <QPair>
 #include <QString>
+#include <QVector>
 
+#include <functional>
 #include <optional>
 
 class Cli_Command {
@@ -43,8 +47,28 @@ public:
     // A line on standard output, flushed; false when it could not be written
     // (a full disk, a closed or broken pipe).
     static bool Print(const QString &text);
+    // The fields of one JSON object, in the order they are printed:
+    // "command" first, as the manual shows them.
+    using Json_Fields = QVector<QPair<QString, QJsonValue>>;
+    // The object as one compact JSON line, without its end.
+    static QString Json_Text(const Json_Fields &fields);
+    // The object as one line on standard output, flushed; false when it
+    // could not be written.
+    static bool Print_Json(const Json_Fields &fields);
     // Why standard output could not be written.
     static QString Output_Failure();
+    // While one lives, the lines Print_Error would print go to it instead
+    // (a session answers them as JSON).
+    class Error_Capture {
+    public:
+        explicit Error_Capture(std::function<void(const QString &)> sink);
+        ~Error_Capture();
+        Error_Capture(const Error_Capture &) = delete;
+        Error_Capture &operator=(const Error_Capture &) = delete;
+
+    private:
+        std::function<void(const QString &)> previous_;
+    };
     // A line on standard error that reports, not fails.
     static void Print_Note(const QString &text);
 

@@ -1,23 +1,24 @@
 #include "CLI/Sweep_Command.h"
 
 #include "Evaluation/Sweep_Run.h"
-#include "CLI/Cli_Board.h"
 #include "CLI/Full_Scale.h"
-
-#include <QFile>
+#include "CLI/Write_Command.h"
 
 QString Sweep_Command::Summary() const {
     return QStringLiteral("write every code from A to B, one per answer; results as CSV");
 }
 
-void Sweep_Command::Add_Own_Options(QCommandLineParser &parser) {
+void Sweep_Command::Add_Step_Options(QCommandLineParser &parser) {
     parser.addOption(from_option);
     parser.addOption(to_option);
-    parser.addOption(csv_option);
     parser.addOption(Full_Scale::Option());
 }
 
-bool Sweep_Command::Check_Options(const QCommandLineParser &parser) {
+void Sweep_Command::Add_Output_Options(QCommandLineParser &parser) {
+    parser.addOption(csv_option);
+}
+
+bool Sweep_Command::Check_Step_Options(const QCommandLineParser &parser) {
     const std::optional<int> first = Int_Value(parser, from_option, 0, 255);
     if (!first) {
         return false;
@@ -30,94 +31,131 @@ bool Sweep_Command::Check_Options(const QCommandLineParser &parser) {
     first_ = *first;
     last_ = *last;
     fs_ = *fs;
-    if (parser.isSet(csv_option) && parser.value(csv_option) != QStringLiteral("-")) {
-        csv_file_ = std::make_unique<Whole_File>(parser.value(csv_option));
-        if (!csv_file_->Open()) {
-            Print_Error(
-                QStringLiteral("cannot write %1: %2").arg(csv_file_->Path(), csv_file_->Error()));
-            return false;
-        }
+    return true;
+}
+
+bool Sweep_Command::Check_Output_Options(const QCommandLineParser &parser) {
+    if (!parser.isSet(csv_option) || parser.value(csv_option) == QStringLiteral("-")) {
+        return true;
+    }
+    if (Json()) {
+        Print_Error(QStringLiteral("sweep: --json writes to standard output; leave out --csv"));
+        return false;
+    }
+    csv_file_ = std::make_unique<Whole_File>(parser.value(csv_option));
+    if (!csv_file_->Open()) {
+        Print_Error(
+            QStringLiteral("cannot write %1: %2").arg(csv_file_->Path(), csv_file_->Error()));
+        return false;
     }
     return true;
 }
 
-int Sweep_Command::Run_On(Cli_Board &board) {
-    Sweep_Run sweep(board.session());
-    sweep.Set_Range(first_, last_);
-    sweep.Set_Time_Limit(Timeout_Ms());
+void Sweep_Command::Put(const QString &line) {
+    if (!write_failure_.isEmpty()) {
+        return;
+    }
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    if (csv_file_) {
+        if (!csv_file_->Write(bytes)) {
+            write_failure_ = csv_file_->Error();
+        }
+    } else if (standard_output_.write(bytes) != bytes.size() || !standard_output_.flush()) {
+        write_failure_ = standard_output_.errorString();
+    }
+}
 
+QString Sweep_Command::Output_Failure_Line() const {
+    return QStringLiteral("cannot write the results to %1: %2")
+        .arg(csv_file_ ? csv_file_->Path() : QStringLiteral("standard output"), write_failure_);
+}
+
+void Sweep_Command::Start(Board_Session &session, Done done) {
+    sweep_ = std::make_unique<Sweep_Run>(session);
+    sweep_->Set_Range(first_, last_);
+    sweep_->Set_Time_Limit(Timeout_Ms());
+    write_failure_.clear();
     // Rows go out as they come: to standard output at once, so that a pipe
     // or tail -f sees each, or into the file that is committed at the end.
-    QFile standard_output;
-    if (!csv_file_) {
-        standard_output.open(stdout, QIODevice::WriteOnly);
+    if (!csv_file_ && !standard_output_.isOpen()) {
+        standard_output_.open(stdout, QIODevice::WriteOnly);
     }
-    QString write_failure;
-    const auto put = [&](const QString &line) {
-        if (!write_failure.isEmpty()) {
-            return;
-        }
-        const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-        if (csv_file_) {
-            if (!csv_file_->Write(bytes)) {
-                write_failure = csv_file_->Error();
-            }
-        } else if (standard_output.write(bytes) != bytes.size() || !standard_output.flush()) {
-            write_failure = standard_output.errorString();
-        }
-    };
-    const QString output_name = csv_file_ ? csv_file_->Path() : QStringLiteral("standard output");
-    const auto fail_output = [&] {
-        return QStringLiteral("cannot write the results to %1: %2").arg(output_name, write_failure);
-    };
-
-    QObject::connect(&sweep, &Sweep_Run::code_done, &board, [&](const Sweep_Run::Result &result) {
-        put(Sweep_Run::CSV_Row(result, fs_));
-        if (!write_failure.isEmpty()) {
-            board.Finish(OUTPUT_ERROR, fail_output());
+    Sweep_Run &sweep = *sweep_;
+    QObject::connect(&sweep, &Sweep_Run::code_done, [this, done](const Sweep_Run::Result &result) {
+        Put(Json() ? Json_Text(Write_Command::Answer_Json(Name(), result.code, fs_, result.record,
+                                                          result.error, result.round_trip_ms))
+                   : Sweep_Run::CSV_Row(result, fs_));
+        if (!write_failure_.isEmpty()) {
+            done(OUTPUT_ERROR, Output_Failure_Line());
         }
     });
-    QObject::connect(&sweep, &Sweep_Run::finished, &board, [&](Sweep_Run::Outcome outcome) {
+    QObject::connect(&sweep, &Sweep_Run::finished, [this, done](Sweep_Run::Outcome outcome) {
         switch (outcome) {
         case Sweep_Run::Outcome::Done:
-            board.Finish(SUCCESS);
+            done(SUCCESS, QString());
             break;
         case Sweep_Run::Outcome::Error_Answer:
-            board.Finish(BOARD_ERROR, sweep.Stop_Message());
+            done(BOARD_ERROR, sweep_->Stop_Message());
             break;
         case Sweep_Run::Outcome::No_Answer:
-            board.Finish(NO_ANSWER, sweep.Stop_Message());
+            done(NO_ANSWER, sweep_->Stop_Message());
             break;
         case Sweep_Run::Outcome::Unexpected:
-            board.Finish(UNEXPECTED_ANSWER, sweep.Stop_Message());
+            done(UNEXPECTED_ANSWER, sweep_->Stop_Message());
             break;
         case Sweep_Run::Outcome::Port_Lost:
-            board.Finish(PORT_ERROR, sweep.Stop_Message());
+            done(PORT_ERROR, sweep_->Stop_Message());
             break;
         default:
             break;
         }
     });
-    board.interrupted_line = [&] {
-        return QStringLiteral("interrupted after %1 codes").arg(sweep.results().size());
-    };
-    put(Sweep_Run::CSV_Header());
-    int exit_code = board.Run([&] { sweep.Start(); });
+    if (!Json()) {
+        Put(Sweep_Run::CSV_Header());
+    }
+    if (!write_failure_.isEmpty()) {
+        done(OUTPUT_ERROR, Output_Failure_Line());
+        return;
+    }
+    sweep.Start();
+}
+
+QString Sweep_Command::Interrupted_Line() const {
+    return QStringLiteral("interrupted after %1 codes").arg(sweep_ ? sweep_->results().size() : 0);
+}
+
+int Sweep_Command::End(int exit_code) {
     // An interruption, a lost port or an output failure ends the wait with
     // the sweep still running: the code in flight gets its (empty) row.
-    sweep.Stop();
-
-    if (csv_file_ && write_failure.isEmpty() && !csv_file_->Commit()) {
-        write_failure = csv_file_->Error();
+    if (sweep_) {
+        sweep_->Stop();
     }
-    if (!write_failure.isEmpty()) {
+    if (csv_file_ && write_failure_.isEmpty() && !csv_file_->Commit()) {
+        write_failure_ = csv_file_->Error();
+    }
+    if (!write_failure_.isEmpty()) {
         if (exit_code != OUTPUT_ERROR) {
-            Print_Error(fail_output());
+            Print_Error(Output_Failure_Line());
         }
         return exit_code == SUCCESS ? OUTPUT_ERROR : exit_code;
     }
-    if (exit_code == SUCCESS) {
-        Print_Note(sweep.Summary());
+    if (exit_code != SUCCESS || !sweep_) {
+        return exit_code;
+    }
+    if (Json()) {
+        int answered = 0;
+        for (const Sweep_Run::Result &result : sweep_->results()) {
+            answered += result.record ? 1 : 0;
+        }
+        if (!Print_Json({{QStringLiteral("command"), Name()},
+                         {QStringLiteral("summary"), sweep_->Summary()},
+                         {QStringLiteral("answered"), answered}})) {
+            Print_Error(Output_Failure());
+            return OUTPUT_ERROR;
+        }
+    }
+    if (!In_Session()) {
+        Print_Note(sweep_->Summary());
     }
     return exit_code;
 }

@@ -1,16 +1,22 @@
 #pragma once
 
-#include "CLI/Board_Command.h"
+#include "CLI/Step_Command.h"
+
+#include <QMetaObject>
 
 // Runs the firmware-version handshake (80, 82, 84) and prints major.feature.minor.
-class Version_Command : public Board_Command {
+class Version_Command : public Step_Command {
 public:
     QString Name() const override { return QStringLiteral("version"); }
     QString Summary() const override;
-    QString Synopsis() const override { return QStringLiteral("--port P"); }
+    QString Synopsis() const override { return QStringLiteral("--port P [--json]"); }
 
-protected:
-    void Add_Own_Options(QCommandLineParser &) override {}
-    bool Check_Options(const QCommandLineParser &) override { return true; }
-    int Run_On(Cli_Board &board) override;
+    void Add_Step_Options(QCommandLineParser &) override {}
+    bool Check_Step_Options(const QCommandLineParser &) override { return true; }
+    void Start(Board_Session &session, Done done) override;
+    int End(int exit_code) override;
+
+private:
+    QMetaObject::Connection answer_watch_;
+    QMetaObject::Connection failure_watch_;
 };

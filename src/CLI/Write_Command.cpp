@@ -1,8 +1,10 @@
 #include "CLI/Write_Command.h"
 
 #include "Evaluation/PPC_Calculator.h"
-#include "CLI/Cli_Board.h"
+#include "Evaluation/Board_Session.h"
 #include "CLI/Full_Scale.h"
+
+#include <cmath>
 
 QString Write_Command::Summary() const {
     return QStringLiteral("write one PPC code and print the chip's answer");
@@ -20,13 +22,32 @@ QString Write_Command::Answer_Line(int code, double fs, const Response_Record &r
         .arg(record.auto_crc);
 }
 
-void Write_Command::Add_Own_Options(QCommandLineParser &parser) {
+Cli_Command::Json_Fields Write_Command::Answer_Json(const QString &command, int code, double fs,
+                                                    const std::optional<Response_Record> &record,
+                                                    int error, double round_trip_ms) {
+    const auto field = [&record](int Response_Record::*member) {
+        return record ? QJsonValue((*record).*member) : QJsonValue();
+    };
+    return {{QStringLiteral("command"), command},
+            {QStringLiteral("code"), code},
+            {QStringLiteral("vout1"), PPC_Calculator::Compute_VOUT(fs, code)},
+            {QStringLiteral("ack"), field(&Response_Record::ack)},
+            {QStringLiteral("parity"), field(&Response_Record::parity)},
+            {QStringLiteral("manual_data"), field(&Response_Record::manual_data)},
+            {QStringLiteral("address"), field(&Response_Record::address)},
+            {QStringLiteral("auto_crc"), field(&Response_Record::auto_crc)},
+            {QStringLiteral("error"), error},
+            // Three decimals, as in the CSV.
+            {QStringLiteral("round_trip_ms"), std::round(round_trip_ms * 1000) / 1000}};
+}
+
+void Write_Command::Add_Step_Options(QCommandLineParser &parser) {
     parser.addOption(code_option);
     parser.addOption(vout_option);
     parser.addOption(Full_Scale::Option());
 }
 
-bool Write_Command::Check_Options(const QCommandLineParser &parser) {
+bool Write_Command::Check_Step_Options(const QCommandLineParser &parser) {
     const bool by_code = parser.isSet(code_option);
     if (by_code == parser.isSet(vout_option)) {
         Print_Error(QStringLiteral("write: give either --code or --vout"));
@@ -47,38 +68,36 @@ bool Write_Command::Check_Options(const QCommandLineParser &parser) {
     return vout.has_value();
 }
 
-int Write_Command::Run_On(Cli_Board &board) {
+void Write_Command::Start(Board_Session &session, Done done) {
     using Result = Board_Session::Result;
-    Board_Session &session = board.session();
-    return board.Run([&] {
-        session.Write_Code(
-            code_, session.Quiet_Ms(), [&](const Board_Session::Write_Outcome &outcome) {
-                switch (outcome.result) {
-                case Result::Answered:
-                    if (Print(Answer_Line(code_, fs_, *outcome.record))) {
-                        board.Finish(SUCCESS);
-                    } else {
-                        board.Finish(OUTPUT_ERROR, Output_Failure());
-                    }
-                    break;
-                case Result::Error_Answer:
-                    board.Finish(BOARD_ERROR,
-                                 QStringLiteral("PPC code %1: the board answered with error 0x%2.")
-                                     .arg(code_)
-                                     .arg(outcome.error, 2, 16, QLatin1Char('0')));
-                    break;
-                case Result::No_Answer:
-                    board.Finish(NO_ANSWER, QStringLiteral("No answer to PPC code %1 within %2 s.")
-                                                .arg(code_)
-                                                .arg(Timeout_Text()));
-                    break;
-                case Result::Port_Lost:
-                    board.Finish(PORT_ERROR, QStringLiteral("the port was lost"));
-                    break;
-                case Result::Unexpected: // said by the session's own signal
-                case Result::Stopped:
-                    break;
-                }
-            });
-    });
+    session.Write_Code(
+        code_, In_Session() ? 0 : session.Quiet_Ms(),
+        [this, done](const Board_Session::Write_Outcome &outcome) {
+            switch (outcome.result) {
+            case Result::Answered: {
+                const bool printed =
+                    Json() ? Print_Json(Answer_Json(Name(), code_, fs_, outcome.record,
+                                                    outcome.error, outcome.round_trip_ms))
+                           : Print(Answer_Line(code_, fs_, *outcome.record));
+                done(printed ? SUCCESS : OUTPUT_ERROR, printed ? QString() : Output_Failure());
+                break;
+            }
+            case Result::Error_Answer:
+                done(BOARD_ERROR, QStringLiteral("PPC code %1: the board answered with error 0x%2.")
+                                      .arg(code_)
+                                      .arg(outcome.error, 2, 16, QLatin1Char('0')));
+                break;
+            case Result::No_Answer:
+                done(NO_ANSWER, QStringLiteral("No answer to PPC code %1 within %2 s.")
+                                    .arg(code_)
+                                    .arg(Timeout_Text()));
+                break;
+            case Result::Port_Lost:
+                done(PORT_ERROR, QStringLiteral("the port was lost"));
+                break;
+            case Result::Unexpected: // said by the session's own signal
+            case Result::Stopped:
+                break;
+            }
+        });
 }

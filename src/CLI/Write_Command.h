@@ -1,25 +1,31 @@
 #pragma once
 
-#include "CLI/Board_Command.h"
+#include "CLI/Step_Command.h"
 #include "Common/Link_Types.h"
+
+#include <optional>
 
 // Writes one PPC code, given as a code or as a target VOUT1 that the
 // calculator turns into one, and prints the chip's answer.
-class Write_Command : public Board_Command {
+class Write_Command : public Step_Command {
 public:
     QString Name() const override { return QStringLiteral("write"); }
     QString Summary() const override;
     QString Synopsis() const override {
-        return QStringLiteral("--port P (--code N | --vout V [--full-scale FS])");
+        return QStringLiteral("--port P (--code N | --vout V [--full-scale FS]) [--json]");
     }
 
     // The answer's fields on one line, as the command prints them.
     static QString Answer_Line(int code, double fs, const Response_Record &record);
+    // The same as a JSON object, for a write or a sweep's row; without a
+    // record the answer's fields are null.
+    static Json_Fields Answer_Json(const QString &command, int code, double fs,
+                                   const std::optional<Response_Record> &record, int error,
+                                   double round_trip_ms);
 
-protected:
-    void Add_Own_Options(QCommandLineParser &parser) override;
-    bool Check_Options(const QCommandLineParser &parser) override;
-    int Run_On(Cli_Board &board) override;
+    void Add_Step_Options(QCommandLineParser &parser) override;
+    bool Check_Step_Options(const QCommandLineParser &parser) override;
+    void Start(Board_Session &session, Done done) override;
 
 private:
     QCommandLineOption code_option{QStringLiteral("code"),

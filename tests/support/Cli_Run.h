@@ -1,0 +1,62 @@
+#pragma once
+
+// Running kolvane-ppc and the board simulator kolvane-board-sim from the
+// build folder, for tests and benchmarks of the command-line companion.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace cli_run {
+
+constexpr int wait_ms = 60000;
+
+inline QString Build_Path(const QString &program) {
+    return qEnvironmentVariable("KOLVANE_BUILD_DIR",
+                                QCoreApplication::applicationDirPath() + "/..") +
+           "/" + program;
+}
+
+// One simulator process with a frame log; stopped with the test.
+class Simulator {
+public:
+    explicit Simulator(QStringList arguments = {}) {
+        arguments << "--frame-log" << dir.filePath("frames");
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(Build_Path("kolvane-board-sim"), arguments);
+        QDeadlineTimer deadline(wait_ms);
+        while (!process.canReadLine() && process.waitForReadyRead(deadline.remainingTime())) {
+        }
+        path = QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    ~Simulator() {
+        process.terminate();
+        process.waitForFinished(wait_ms);
+    }
+    QList<QByteArray> Frame_Log() const {
+        QFile file(dir.filePath("frames"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    }
+    // The codes of the PPC writes the simulator received, in order.
+    QList<int> Ppc_Writes() const {
+        QList<int> codes;
+        const QRegularExpression write("^RX cmd=15 len=2 data0=0 data1=(\\d+)$");
+        for (const QByteArray &line : Frame_Log()) {
+            const QRegularExpressionMatch match = write.match(QString::fromUtf8(line));
+            if (match.hasMatch()) {
+                codes << match.captured(1).toInt();
+            }
+        }
+        return codes;
+    }
+
+    QTemporaryDir dir;
+    QProcess process;
+    QString path;
+};
+
+} // namespace cli_run
