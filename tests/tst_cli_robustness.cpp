@@ -303,9 +303,8 @@ void tst_cli_robustness::version_output_closed() {
     Start(cli, "/bin/sh",
           {"-c", "exec \"$0\" \"$@\" >&-", Cli(), "version", "--port", sim.path, "--settle", "0"});
     const Run_Result result = Finish(cli);
-    // A closed standard output is taken by the next descriptor the program
-    // opens, the event loop's own; a write of 8 bytes is one it accepts.
-    QEXPECT_FAIL("8 bytes", "standard streams closed at start are not held open", Abort);
+    // A closed standard output would be taken by the next descriptor the
+    // program opens (the event loop's own accepts a write of 8 bytes).
     QCOMPARE(result.exit_code, 6);
     QCOMPARE(result.err_lines.size(), 1);
     QVERIFY2(result.err_lines.first().contains("standard output"),

@@ -7,7 +7,23 @@
 
 #include <csignal>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 int main(int argc, char *argv[]) {
+#ifdef Q_OS_UNIX
+    // A standard stream closed by the caller would be taken by the next file
+    // the program opens, and results written "to standard output" would go
+    // there. Held by /dev/null, read-only, every such write fails instead.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            ::open("/dev/null", O_RDONLY);
+        }
+    }
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kolvane-ppc"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
