@@ -92,7 +92,9 @@ void tst_flood::window_keeps_up_with_a_flood() {
     // The window manager's ping: an event posted from another thread, and
     // how long the window takes to handle it.
     std::atomic<qint64> slowest_ping_ms{0};
-    std::atomic<bool> pinging{true};
+    // Under ThreadSanitizer the hand-over inside Qt, which it cannot see,
+    // would be reported; the ping's figure means nothing there anyway.
+    std::atomic<bool> pinging{!SANITIZED};
     std::thread pinger([&] {
         while (pinging) {
             QSemaphore answered;

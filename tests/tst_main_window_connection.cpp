@@ -9,6 +9,12 @@
 using namespace fixture;
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 const QString RESPONSE = QStringLiteral("Response Received!");
 const QString DISCONNECT_ERROR =
     QStringLiteral("-- Error Disconnecting to Device. Please Check Port --");
@@ -207,12 +213,14 @@ void tst_main_window_connection::window_answers_during_the_real_settle() {
         }
     });
     tick.start(20);
+    // A sanitizer build runs several times slower; still far from 2 s.
+    const qint64 bound = SANITIZED ? 1000 : 250;
     QTest::mouseClick(ports->ui_port->connect_button, Qt::LeftButton);
-    QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(window.ui_main->version_label->text(), QString("FW version 1.2.3"),
                               6000);
     QVERIFY2(first_frame_at >= 2000, qPrintable(QString::number(first_frame_at)));
-    QVERIFY2(longest_gap < 250, qPrintable(QString::number(longest_gap)));
+    QVERIFY2(longest_gap < bound, qPrintable(QString::number(longest_gap)));
 }
 
 QTEST_MAIN(tst_main_window_connection)
