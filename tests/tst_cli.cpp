@@ -1,6 +1,7 @@
 // The command-line companion kolvane-ppc, run as a program against the board
 // simulator kolvane-board-sim, both from the build folder.
 
+#include "Cli_Run.h"
 #include "Evaluation/PPC_Calculator.h"
 #include "Hex_Records.h"
 
@@ -15,54 +16,9 @@
 
 #include <bitset>
 
+using namespace cli_run;
+
 namespace {
-
-constexpr int wait_ms = 60000;
-
-QString Build_Path(const QString &program) {
-    return qEnvironmentVariable("KOLVANE_BUILD_DIR",
-                                QCoreApplication::applicationDirPath() + "/..") +
-           "/" + program;
-}
-
-// One simulator process with a frame log; stopped with the test.
-class Simulator {
-public:
-    explicit Simulator(QStringList arguments = {}) {
-        arguments << "--frame-log" << dir.filePath("frames");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(Build_Path("kolvane-board-sim"), arguments);
-        QDeadlineTimer deadline(wait_ms);
-        while (!process.canReadLine() && process.waitForReadyRead(deadline.remainingTime())) {
-        }
-        path = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~Simulator() {
-        process.terminate();
-        process.waitForFinished(wait_ms);
-    }
-    // Every event the simulator logged: OPEN, RX ..., CLOSED.
-    QByteArray Frame_Log() const {
-        QFile file(dir.filePath("frames"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    // The codes of the PPC writes the simulator received, in order.
-    QList<int> Ppc_Writes() const {
-        QList<int> codes;
-        const QRegularExpression write("^RX cmd=15 len=2 data0=0 data1=(\\d+)$");
-        for (const QByteArray &line : Frame_Log().split('\n')) {
-            const QRegularExpressionMatch match = write.match(QString::fromUtf8(line));
-            if (match.hasMatch()) {
-                codes << match.captured(1).toInt();
-            }
-        }
-        return codes;
-    }
-
-    QTemporaryDir dir;
-    QProcess process;
-    QString path;
-};
 
 struct Run_Result {
     int exit_code = -1;
@@ -579,7 +535,7 @@ void tst_cli::flash_bad_hex() {
     QVERIFY2(result.err_lines.first().startsWith(prefix + fault),
              qPrintable(result.err_lines.first()));
     QVERIFY2(result.out.isEmpty(), qPrintable(result.out));
-    QCOMPARE(sim.Frame_Log(), QByteArray());
+    QCOMPARE(sim.Frame_Log().join('\n'), QByteArray());
     QVERIFY(!QFileInfo::exists(image));
 }
 

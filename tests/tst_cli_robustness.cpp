@@ -2,6 +2,7 @@
 // when its numbers are not numbers: run as a program against the board
 // simulator kolvane-board-sim, both from the build folder.
 
+#include "Cli_Run.h"
 #include "Evaluation/PPC_Calculator.h"
 
 #include <QtTest>
@@ -16,15 +17,9 @@
 
 #include <sys/stat.h>
 
+using namespace cli_run;
+
 namespace {
-
-constexpr int wait_ms = 60000;
-
-QString Build_Path(const QString &program) {
-    return qEnvironmentVariable("KOLVANE_BUILD_DIR",
-                                QCoreApplication::applicationDirPath() + "/..") +
-           "/" + program;
-}
 
 QString Cli() {
     return Build_Path("kolvane-ppc");
@@ -40,60 +35,6 @@ bool Is_Character_Device(const char *path) {
     struct stat info = {};
     return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
 }
-
-// One simulator process with a frame log; stopped with the test.
-class Simulator {
-public:
-    explicit Simulator(QStringList arguments = {}) {
-        arguments << "--frame-log" << dir.filePath("frames");
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(Build_Path("kolvane-board-sim"), arguments);
-        QDeadlineTimer deadline(wait_ms);
-        while (!process.canReadLine() && process.waitForReadyRead(deadline.remainingTime())) {
-        }
-        path = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~Simulator() {
-        process.terminate();
-        process.waitForFinished(wait_ms);
-    }
-    // The codes of the PPC writes the simulator received, in order.
-    QList<int> Ppc_Writes() const {
-        QFile file(dir.filePath("frames"));
-        QList<int> codes;
-        if (!file.open(QIODevice::ReadOnly)) {
-            return codes;
-        }
-        const QRegularExpression write("^RX cmd=15 len=2 data0=0 data1=(\\d+)$");
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QRegularExpressionMatch match = write.match(QString::fromUtf8(line));
-            if (match.hasMatch()) {
-                codes << match.captured(1).toInt();
-            }
-        }
-        return codes;
-    }
-    // Waits until the simulator has received at least count PPC writes.
-    bool Wait_For_Writes(int count) const {
-        QDeadlineTimer deadline(wait_ms);
-        while (Ppc_Writes().size() < count) {
-            if (deadline.hasExpired()) {
-                return false;
-            }
-            QThread::msleep(5);
-        }
-        return true;
-    }
-    // The lock files the serial-port facility would leave for this port.
-    QStringList Lock_Files() const {
-        const QString name = "LCK.." + path.mid(QStringLiteral("/dev/").size()).replace('/', '_');
-        return {"/var/lock/" + name, "/run/lock/" + name};
-    }
-
-    QTemporaryDir dir;
-    QProcess process;
-    QString path;
-};
 
 struct Run_Result {
     int exit_code = -1;

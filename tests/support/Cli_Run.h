@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace cli_run {
 
@@ -52,6 +53,23 @@ public:
             }
         }
         return codes;
+    }
+
+    // Waits until the simulator has received at least count PPC writes.
+    bool Wait_For_Writes(int count) const {
+        QDeadlineTimer deadline(wait_ms);
+        while (Ppc_Writes().size() < count) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            QThread::msleep(5);
+        }
+        return true;
+    }
+    // The lock files the serial-port facility would leave for this port.
+    QStringList Lock_Files() const {
+        const QString name = "LCK.." + path.mid(QStringLiteral("/dev/").size()).replace('/', '_');
+        return {"/var/lock/" + name, "/run/lock/" + name};
     }
 
     QTemporaryDir dir;
