@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb, driven with real input events against the
 # board simulator: connect, version handshake, a typed target VOUT1, a full
-# sweep, a lost board, reconnecting, and closing the window.
+# sweep (and the code from before it written back), a lost board that comes
+# back on the same path and is reconnected by itself, and closing the window.
 set -uo pipefail
 source "$(dirname "$0")/driver.sh"
 trap e2e_cleanup EXIT
@@ -33,15 +34,16 @@ wait_until 10 grep -q '^RX cmd=15 len=2 data0=0 data1=30$' "$SIM_LOG" ||
 e2e_log "full sweep"
 before=$(frames_with '^RX cmd=15 ')
 click_at "$MAIN_WIN" $MAIN_SWEEP_XY
-wait_until 120 frames_at_least '^RX cmd=15 ' $((before + 256)) ||
-    fail sweep "the sweep did not write 256 codes"
-sweep_codes=$(grep '^RX cmd=15 ' "$SIM_LOG" | tail -n 256 | sed 's/.*data1=//' | tr '\n' ' ')
-[ "$sweep_codes" = "$(seq -s ' ' 0 255) " ] || fail sweep "codes out of order: $sweep_codes"
+wait_until 120 frames_at_least '^RX cmd=15 ' $((before + 257)) ||
+    fail sweep "the sweep did not write 256 codes and then the code from before it"
+sweep_codes=$(grep '^RX cmd=15 ' "$SIM_LOG" | tail -n 257 | sed 's/.*data1=//' | tr '\n' ' ')
+[ "$sweep_codes" = "$(seq -s ' ' 0 255) 30 " ] || fail sweep "codes out of order: $sweep_codes"
 sweep_done() {
     export_log "$E2E_TMP/log-swept.txt"
-    grep -q ' | Sweep Done!$' "$E2E_TMP/log-swept.txt"
+    grep -q ' | Sweep Done!$' "$E2E_TMP/log-swept.txt" &&
+        grep -q ' | PPC code 30 restored$' "$E2E_TMP/log-swept.txt"
 }
-wait_until 20 sweep_done || fail sweep "no 'Sweep Done!' in the log"
+wait_until 20 sweep_done || fail sweep "no 'Sweep Done!' and 'PPC code 30 restored' in the log"
 
 e2e_log "board hangs up"
 kill -USR1 "$SIM_PID"
@@ -57,12 +59,16 @@ export_log "$E2E_TMP/log-lost.txt"
 count=$(grep -cx -- "-- Successfully Disconnected to Device --" "$E2E_TMP/log-lost.txt")
 [ "$count" -eq 1 ] || fail hangup "expected one disconnect message, found $count"
 
-e2e_log "connect again to a new board, then close the window"
+e2e_log "a board comes back on the same path: reconnected by itself, then close the window"
 start_sim board2
 point_port_at "$SIM_PORT"
-connect_through_port_window
 wait_until 20 handshake_seen ||
-    fail reconnect "second handshake did not run"
+    fail reconnect "the window did not reconnect to the board that came back"
+back() {
+    export_log "$E2E_TMP/log-back.txt"
+    grep -qx -- "Board back on $E2E_PORT_LINK: reconnected" "$E2E_TMP/log-back.txt"
+}
+wait_until 20 back || fail reconnect "no 'Board back on ...: reconnected' in the log"
 close_program
 status=0
 wait_until 20 program_ended || fail close "program did not end after the close request"
