@@ -84,6 +84,9 @@ private slots:
     void handshake_after_stray_bytes();
     void lost_board_disconnects_once_per_connection();
     void verbose_lines();
+    void failed_write_leaves_the_chip_code_data();
+    void failed_write_leaves_the_chip_code();
+    void wheel_over_an_unfocused_box_writes_nothing();
     void focus_comes_back_after_an_answer_data();
     void focus_comes_back_after_an_answer();
     void half_typed_value_outlasts_an_answer_data();
@@ -364,6 +367,69 @@ void tst_main_window::lost_board_disconnects_once_per_connection() {
     }
     mw.close();
     QCOMPARE(Count_Messages(mw, DISCONNECTED), 3);
+}
+
+void tst_main_window::failed_write_leaves_the_chip_code_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("error answer") << 3 << "the board answered with error 0x03";
+    QTest::newRow("no answer") << -1 << "no answer within 1 s";
+}
+
+// The readout is the chip's: a write that the board refuses, or never
+// answers, puts the boxes back to the code the chip acknowledged last.
+void tst_main_window::failed_write_leaves_the_chip_code() {
+    QFETCH(int, error);
+    QFETCH(QString, cause);
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    UI_MainWindow &ui = *mw.ui_main;
+    Type_Into(ui.ppc_in_spinbox, QStringLiteral("17"));
+    QTRY_COMPARE(Count_Messages(mw, "Response Received!"), 1);
+    if (error < 0) {
+        board.setAutoAnswer(false);
+    } else {
+        board.setErrorByte(std::uint8_t(error));
+    }
+    Type_Into(ui.ppc_in_spinbox, QStringLiteral("40"));
+    const QString line =
+        QStringLiteral("PPC code 40 not applied: %1; the chip keeps code 17.").arg(cause);
+    QTRY_COMPARE_WITH_TIMEOUT(Log_Lines(mw).last().text, line, 3000);
+    QCOMPARE(Log_Lines(mw).last().colour, RED);
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 17"));
+    QCOMPARE(ui.ppc_in_spinbox->value(), 17);
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 1.714 V"));
+    // Nothing was written to put it back: the chip holds 17 already.
+    QCOMPARE(board.receivedFrames().last(), FakeBoard::frame(15, 0, 40));
+    mw.close();
+}
+
+// Only a box with the keyboard focus takes the wheel: scrolling over the
+// window never writes a code.
+void tst_main_window::wheel_over_an_unfocused_box_writes_nothing() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    UI_MainWindow &ui = *mw.ui_main;
+    const int frames = board.receivedFrames().size();
+    for (QAbstractSpinBox *box : {static_cast<QAbstractSpinBox *>(ui.fs_vout_spinbox),
+                                  static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox),
+                                  static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)}) {
+        QVERIFY(!box->hasFocus());
+        const QPoint centre = box->rect().center();
+        QWheelEvent wheel(centre, box->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box, &wheel);
+    }
+    QTest::qWait(50);
+    QCOMPARE(board.receivedFrames().size(), frames);
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 251"));
+    mw.close();
 }
 
 void tst_main_window::verbose_lines() {
