@@ -122,6 +122,8 @@ private slots:
     void bad_number_data();
     void bad_number();
     void interrupted_flash();
+    void parser_messages_data();
+    void parser_messages();
 };
 
 void tst_cli_robustness::cleanupTestCase() {
@@ -438,6 +440,30 @@ void tst_cli_robustness::interrupted_flash() {
     QCOMPARE(cli.exitCode(), 130);
     const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
     QVERIFY2(err.startsWith("kolvane-ppc: Firmware upload stopped: "), qPrintable(err));
+}
+
+void tst_cli_robustness::parser_messages_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("option before the command")
+        << QStringList{"--port", NO_SUCH_PORT, "version"}
+        << "kolvane-ppc: Unknown option 'port'; options go after the command, as in "
+           "\"kolvane-ppc version --port P\"; see kolvane-ppc --help";
+    QTest::newRow("unknown option of a command")
+        << QStringList{"version", "--bogus"}
+        << "kolvane-ppc: version: Unknown option 'bogus'; see kolvane-ppc version --help";
+    QTest::newRow("missing value") << QStringList{"write", "--code"}
+                                   << "kolvane-ppc: write: Missing value after '--code'; see "
+                                      "kolvane-ppc write --help";
+}
+
+// Usage errors point the right way, one sentence each.
+void tst_cli_robustness::parser_messages() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, line);
+    const Run_Result result = Run(arguments);
+    QCOMPARE(result.exit_code, 2);
+    QCOMPARE(result.err_lines, QStringList{line});
 }
 
 QTEST_GUILESS_MAIN(tst_cli_robustness)

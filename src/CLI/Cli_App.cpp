@@ -19,6 +19,15 @@ QString With_Usage(QString help, const QString &usage) {
     return help.replace(0, end, QStringLiteral("Usage: ") + usage);
 }
 
+// The parser's own sentence, without its full stop: a hint follows it.
+QString Parse_Error(const QCommandLineParser &parser) {
+    QString text = parser.errorText();
+    while (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
 bool Help_Asked(const QCommandLineParser &parser) {
     // By the names given, so that a parser without the help options asks nothing.
     const QStringList given = parser.optionNames();
@@ -84,8 +93,11 @@ int Cli_App::Run(const QStringList &arguments) {
     // Everything after the command's name belongs to the command.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!parser.parse(arguments)) {
-        Cli_Command::Print_Error(parser.errorText() +
-                                 QStringLiteral("; see %1 --help").arg(PROGRAM));
+        // Every option but --help and --version belongs to a command.
+        Cli_Command::Print_Error(Parse_Error(parser) +
+                                 QStringLiteral("; options go after the command, as in \"%1 "
+                                                "version --port P\"; see %1 --help")
+                                     .arg(PROGRAM));
         return Cli_Command::USAGE;
     }
     const QStringList rest = parser.positionalArguments();
@@ -114,7 +126,7 @@ bool Cli_App::Parse(QCommandLineParser &parser, const Cli_Command &command,
                     const QStringList &arguments) {
     if (!parser.parse(QStringList{PROGRAM} + arguments.mid(1))) {
         Cli_Command::Print_Error(QStringLiteral("%1: %2; see %3 %1 --help")
-                                     .arg(command.Name(), parser.errorText(), PROGRAM));
+                                     .arg(command.Name(), Parse_Error(parser), PROGRAM));
         return false;
     }
     if (!Help_Asked(parser) && !command.Takes_Positional() &&
