@@ -272,6 +272,9 @@ void MainWindow_Form::Stop_Waiting_For_Board() {
 }
 
 void MainWindow_Form::Look_For_Board() {
+    if (flash_job->Running()) {
+        return; // the flashing program has the port: nothing may open it
+    }
     QString found;
     for (const Port_Descriptor &port : Ports()) {
         const bool same_path = port.device == connected_port;
