@@ -13,6 +13,7 @@
 
 #include "Cli_Run.h"
 #include "FakeBoard.h"
+#include "Raw_Round_Trips.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,34 +57,13 @@ void Wait_Until_Closed(const cli_run::Simulator &sim, int closed_before) {
 // The floor: write a PPC frame, read its two answers, WRITES times.
 double Raw_Loop(const cli_run::Simulator &sim) {
     const int closed = sim.Frame_Log().count("CLOSED");
-    const int fd = ::open(sim.path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (fd < 0) {
-        Fail("cannot open the simulator's terminal");
+    const char *error = nullptr;
+    const std::optional<double> seconds = Raw_Round_Trips(sim.path, WRITES, &error);
+    if (!seconds) {
+        Fail(error);
     }
-    termios raw{};
-    tcgetattr(fd, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
-    QElapsedTimer clock;
-    clock.start();
-    for (int code = 0; code < WRITES; ++code) {
-        const QByteArray frame = FakeBoard::frame(15, 0, std::uint8_t(code));
-        if (::write(fd, frame.constData(), frame.size()) != frame.size()) {
-            Fail("raw write failed");
-        }
-        char answers[20];
-        for (int got = 0; got < 20;) {
-            const ssize_t n = ::read(fd, answers + got, sizeof answers - got);
-            if (n <= 0) {
-                Fail("raw read failed");
-            }
-            got += int(n);
-        }
-    }
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    ::close(fd);
     Wait_Until_Closed(sim, closed);
-    return seconds;
+    return *seconds;
 }
 
 QByteArray Read_Answer(QProcess &session) {

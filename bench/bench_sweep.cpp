@@ -10,6 +10,7 @@
 // kolvane-ppc, or the same names in the folder above this program's.
 
 #include "FakeBoard.h"
+#include "Raw_Round_Trips.h"
 #include "MainWindow_Form.h"
 #include "APP/GUI_Lib/Button_Class.h"
 #include "APP/GUI_Lib/ComboBox_Class.h"
@@ -119,34 +120,13 @@ private:
 
 // The floor: write a PPC frame, read its two answers, 256 times.
 double Raw_Loop(Simulator &sim) {
-    const int fd = ::open(sim.path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (fd < 0) {
-        Fail("cannot open the simulator's terminal");
+    const char *error = nullptr;
+    const std::optional<double> seconds = Raw_Round_Trips(sim.path, CODES, &error);
+    if (!seconds) {
+        Fail(error);
     }
-    termios raw{};
-    tcgetattr(fd, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
-    QElapsedTimer clock;
-    clock.start();
-    for (int code = 0; code < CODES; ++code) {
-        const QByteArray frame = FakeBoard::frame(15, 0, std::uint8_t(code));
-        if (::write(fd, frame.constData(), frame.size()) != frame.size()) {
-            Fail("raw write failed");
-        }
-        char answers[20];
-        for (int got = 0; got < 20;) {
-            const ssize_t n = ::read(fd, answers + got, sizeof answers - got);
-            if (n <= 0) {
-                Fail("raw read failed");
-            }
-            got += int(n);
-        }
-    }
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    ::close(fd);
     sim.Wait_Until_Closed();
-    return seconds;
+    return *seconds;
 }
 
 PortWindow_Form *Port_Window() {

@@ -84,8 +84,8 @@ if [ -r /usr/share/bash-completion/bash_completion ]; then
 else
     . "$completion"
 fi
-spec=$(complete -p kolvane-ppc)
-[ "$spec" = "complete -F _kolvane_ppc kolvane-ppc" ] || { echo "complete -p: $spec"; exit 1; }
+registered=$(complete -p kolvane-ppc)
+[ "$registered" = "complete -F _kolvane_ppc kolvane-ppc" ] || { echo "complete -p: $registered"; exit 1; }
 COMP_WORDS=("$@")
 COMP_CWORD=$(($# - 1))
 COMP_LINE="$*"

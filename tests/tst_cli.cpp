@@ -20,38 +20,6 @@ using namespace cli_run;
 
 namespace {
 
-struct Run_Result {
-    int exit_code = -1;
-    QString out;
-    QStringList err_lines;
-    qint64 ms = 0;
-};
-
-Run_Result Run(const QStringList &arguments, const QProcessEnvironment &env = {}) {
-    QProcess cli;
-    if (!env.isEmpty()) {
-        cli.setProcessEnvironment(env);
-    }
-    // Never prompts: nothing ever comes on standard input.
-    cli.setInputChannelMode(QProcess::ManagedInputChannel);
-    QElapsedTimer clock;
-    clock.start();
-    cli.start(Build_Path("kolvane-ppc"), arguments);
-    cli.closeWriteChannel();
-    Run_Result result;
-    if (!cli.waitForFinished(wait_ms) || cli.exitStatus() != QProcess::NormalExit) {
-        cli.kill();
-        cli.waitForFinished();
-        return result;
-    }
-    result.ms = clock.elapsed();
-    result.exit_code = cli.exitCode();
-    result.out = QString::fromLocal8Bit(cli.readAllStandardOutput());
-    result.err_lines =
-        QString::fromLocal8Bit(cli.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    return result;
-}
-
 // The simulator's documented answer to a PPC write, as a CSV row without the
 // round trip: code, VOUT1 at 24 V, ACK, parity, manual data, address, auto CRC, error.
 QString Expected_Row(int code) {

@@ -21,10 +21,6 @@ using namespace cli_run;
 
 namespace {
 
-QString Cli() {
-    return Build_Path("kolvane-ppc");
-}
-
 const QString NO_SUCH_PORT = QStringLiteral("/dev/kolvane-no-such-port");
 const QString HEADER =
     QStringLiteral("code,vout1_v,ack,parity,manual_data,address,auto_crc,error,round_trip_ms");
@@ -34,40 +30,6 @@ const QByteArray OLD_RESULTS = "code,vout1_v\nyesterday's results, to be kept\n"
 bool Is_Character_Device(const char *path) {
     struct stat info = {};
     return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
-}
-
-struct Run_Result {
-    int exit_code = -1;
-    QString out;
-    QStringList err_lines;
-};
-
-void Start(QProcess &process, const QString &program, const QStringList &arguments) {
-    // Never prompts: nothing ever comes on standard input.
-    process.setInputChannelMode(QProcess::ManagedInputChannel);
-    process.start(program, arguments);
-    process.closeWriteChannel();
-}
-
-// The status and what was said; exit_code stays -1 for a crash or a hang.
-Run_Result Finish(QProcess &process) {
-    Run_Result result;
-    if (!process.waitForFinished(wait_ms) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exit_code = process.exitCode();
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err_lines =
-        QString::fromLocal8Bit(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-    return result;
-}
-
-Run_Result Run(const QStringList &arguments) {
-    QProcess cli;
-    Start(cli, Cli(), arguments);
-    return Finish(cli);
 }
 
 // The simulator's documented answer to a PPC write, as a CSV row without the

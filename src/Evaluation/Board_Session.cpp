@@ -186,12 +186,29 @@ void Board_Session::Cancel() {
         active_.reset();
     }
     for (Command &command : ending) {
-        if (command.done) {
-            Write_Outcome outcome;
-            outcome.code = command.data;
-            command.done(outcome);
-        }
+        Tell_Stopped(command);
     }
+}
+
+Board_Session::Write_Outcome Board_Session::Outcome_Of(const Command &command, Result result) {
+    Write_Outcome outcome;
+    outcome.result = result;
+    outcome.code = command.data;
+    return outcome;
+}
+
+void Board_Session::Tell_Stopped(Command &command) {
+    if (command.done) {
+        command.done(Outcome_Of(command, Result::Stopped));
+    }
+}
+
+// The write is answered; the outcome waits quiet_ms for a surplus answer
+// before it is told.
+void Board_Session::Hold(const Write_Outcome &outcome, int quiet_ms) {
+    answer_limit_.stop();
+    active_->held = outcome;
+    quiet_timer_.start(quiet_ms);
 }
 
 void Board_Session::Read_Version() {
@@ -214,11 +231,7 @@ void Board_Session::Write_Code(int code, int quiet_ms, Write_Done done) {
     if (!queued_.empty() && queued_.back().cmd == Frame_Protocol_Parser::CMD_PPC_WRITE) {
         Command replaced = std::move(queued_.back());
         queued_.pop_back();
-        if (replaced.done) {
-            Write_Outcome outcome;
-            outcome.code = replaced.data;
-            replaced.done(outcome);
-        }
+        Tell_Stopped(replaced);
     }
     Queue(std::move(command));
 }
@@ -265,11 +278,8 @@ void Board_Session::Take_Answers(int connection) {
 void Board_Session::Handle(const Board_Answer &answer) {
     using Kind = Board_Answer::Kind;
     if (answer.kind == Kind::Port_Lost) {
-        Write_Outcome lost;
-        lost.result = Result::Port_Lost;
         if (active_) {
-            lost.code = active_->data;
-            Finish_Active(lost);
+            Finish_Active(Outcome_Of(*active_, Result::Port_Lost));
         }
         emit port_lost();
         return;
@@ -282,31 +292,23 @@ void Board_Session::Handle(const Board_Answer &answer) {
     const double round_trip_ms = (answer.received_ns - active_->written_ns) / 1e6;
     switch (answer.kind) {
     case Kind::Record: {
-        Write_Outcome outcome;
-        outcome.result = Result::Answered;
-        outcome.code = active_->data;
+        Write_Outcome outcome = Outcome_Of(*active_, Result::Answered);
         outcome.record = answer.record;
         outcome.round_trip_ms = round_trip_ms;
         if (active_->quiet_ms > 0) {
-            answer_limit_.stop();
-            active_->held = outcome;
-            quiet_timer_.start(active_->quiet_ms);
+            Hold(outcome, active_->quiet_ms);
         } else {
             Finish_Active(outcome);
         }
         break;
     }
     case Kind::Error: {
-        Write_Outcome outcome;
-        outcome.result = Result::Error_Answer;
-        outcome.code = active_->data;
+        Write_Outcome outcome = Outcome_Of(*active_, Result::Error_Answer);
         outcome.error = answer.value;
         outcome.round_trip_ms = round_trip_ms;
         // A board may still send the 17 of an error answer: it is let in
         // under this write, not under whatever is written next.
-        answer_limit_.stop();
-        active_->held = outcome;
-        quiet_timer_.start(std::max(active_->quiet_ms, Quiet_Ms()));
+        Hold(outcome, std::max(active_->quiet_ms, Quiet_Ms()));
         break;
     }
     case Kind::Version_Part: {
@@ -338,9 +340,7 @@ void Board_Session::Unexpected(const Board_Answer &answer) {
             : QStringLiteral("The board sent %1 that no write was waiting for.")
                   .arg(Answer_Name(answer.cmd));
     if (active_ && active_->cmd == Frame_Protocol_Parser::CMD_PPC_WRITE) {
-        Write_Outcome outcome;
-        outcome.result = Result::Unexpected;
-        outcome.code = active_->data;
+        Write_Outcome outcome = Outcome_Of(*active_, Result::Unexpected);
         if (active_->held) {
             outcome.record = active_->held->record;
             outcome.round_trip_ms = active_->held->round_trip_ms;
@@ -384,9 +384,7 @@ void Board_Session::Answer_Timed_Out() {
         Start_Next();
         return;
     }
-    Write_Outcome outcome;
-    outcome.result = Result::No_Answer;
-    outcome.code = active_->data;
+    Write_Outcome outcome = Outcome_Of(*active_, Result::No_Answer);
     outcome.round_trip_ms = (Link_Now_Ns() - active_->written_ns) / 1e6;
     Finish_Active(outcome);
 }

@@ -108,6 +108,9 @@ private:
         std::int64_t written_ns = 0;
         std::optional<Write_Outcome> held; // answered, listening for surplus
     };
+    static Write_Outcome Outcome_Of(const Command &command, Result result);
+    void Tell_Stopped(Command &command);
+    void Hold(const Write_Outcome &outcome, int quiet_ms);
     void Settled();
     void Queue(Command command);
     void Start_Next();

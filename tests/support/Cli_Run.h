@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,6 +21,53 @@ inline QString Build_Path(const QString &program) {
     return qEnvironmentVariable("KOLVANE_BUILD_DIR",
                                 QCoreApplication::applicationDirPath() + "/..") +
            "/" + program;
+}
+
+inline QString Cli() {
+    return Build_Path("kolvane-ppc");
+}
+
+// What a run of a program ended with; exit_code stays -1 for a crash or a hang.
+struct Run_Result {
+    int exit_code = -1;
+    QString out;
+    QStringList err_lines;
+    qint64 ms = 0; // from the start to the end
+};
+
+inline void Start(QProcess &process, const QString &program, const QStringList &arguments) {
+    // Never prompts: nothing ever comes on standard input.
+    process.setInputChannelMode(QProcess::ManagedInputChannel);
+    process.start(program, arguments);
+    process.closeWriteChannel();
+}
+
+inline Run_Result Finish(QProcess &process) {
+    Run_Result result;
+    if (!process.waitForFinished(wait_ms) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exit_code = process.exitCode();
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err_lines =
+        QString::fromLocal8Bit(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    return result;
+}
+
+// kolvane-ppc with the arguments (and the environment, when one is given).
+inline Run_Result Run(const QStringList &arguments, const QProcessEnvironment &env = {}) {
+    QProcess cli;
+    if (!env.isEmpty()) {
+        cli.setProcessEnvironment(env);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    Start(cli, Cli(), arguments);
+    Run_Result result = Finish(cli);
+    result.ms = clock.elapsed();
+    return result;
 }
 
 // One simulator process with a frame log; stopped with the test.
