@@ -16,8 +16,9 @@ void Line_Reader::Start(QObject *receiver, const std::function<void(const QStrin
             emit reader->line_read(QString::fromLocal8Bit(line.data(), int(line.size())));
         }
         emit reader->input_ended();
-        // Gone on the thread that used it; what it said is already queued.
-        delete reader;
+        // The reader stays until the program ends: deleting it here would
+        // free its connections' functions on this thread while the main
+        // thread may still be running the calls it queued.
     });
     thread->setObjectName(QStringLiteral("input-reader"));
     reader->moveToThread(thread);
