@@ -124,6 +124,8 @@ MainWindow_Form::MainWindow_Form()
     connect(session.get(), &Board_Session::port_lost, this, &MainWindow_Form::Auto_Disconnect);
     connect(session.get(), &Board_Session::unexpected_answer, this,
             &MainWindow_Form::Unexpected_Answer);
+    connect(session.get(), &Board_Session::late_answer, this,
+            [this](const QString &text) { Logbox_Append_Timestamped(text); });
     connect(session.get(), &Board_Session::ready, this, [this](int discarded) {
         if (verbose_flg && discarded > 0) {
             Logbox_Append_Timestamped(
@@ -147,7 +149,7 @@ MainWindow_Form::~MainWindow_Form() {
     disconnect(flash_job.get(), nullptr, this, nullptr);
     flash_job.reset();
     // The worker uses the facade: it must be stopped before either goes.
-    sweep_run->Stop();
+    sweep_run->Abandon();
     session->Close();
     delete port_window.data();
     delete hex_window.data();
@@ -201,7 +203,7 @@ void MainWindow_Form::Start_Read_Data() {
 }
 
 void MainWindow_Form::Stop_Read_Data() {
-    sweep_run->Stop();
+    sweep_run->Abandon();
     session->Close();
 }
 
@@ -353,7 +355,7 @@ void MainWindow_Form::Disconnect_Device() {
     }
     ui_main->disconnect_button->_set_enabled(false);
     disconnecting_flg = true;
-    sweep_run->Stop();
+    sweep_run->Abandon();
     disconnecting_flg = false;
     if (session->Close()) {
         Logbox_Append(QStringLiteral("-- Successfully Disconnected to Device --"), Qt::darkGreen);
@@ -519,13 +521,14 @@ void MainWindow_Form::Graph_PPC_VOUT() {
 
 void MainWindow_Form::Send_PPC() {
     const int code = Shown_Code();
-    Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!"));
     if (!session->Is_Open()) {
         return;
     }
+    // Logged when the code goes out: a wish replaced before then never does.
     session->Write_Code(
         code, session->Quiet_Ms(),
-        [this](const Board_Session::Write_Outcome &outcome) { PPC_Answered(outcome); });
+        [this](const Board_Session::Write_Outcome &outcome) { PPC_Answered(outcome); }, {},
+        [this] { Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!")); });
 }
 
 void MainWindow_Form::Show_Record(const Response_Record &record) {
@@ -543,27 +546,18 @@ void MainWindow_Form::Show_Record(const Response_Record &record) {
 // boxes and labels back to the last code the chip took.
 void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome) {
     using Result = Board_Session::Result;
-    QString cause;
     switch (outcome.result) {
     case Result::Answered:
         Show_Record(*outcome.record);
         chip_code = outcome.code;
         return;
-    case Result::Error_Answer:
-        cause = QStringLiteral("the board answered with error 0x%1")
-                    .arg(outcome.error, 2, 16, QLatin1Char('0'));
-        break;
-    case Result::No_Answer:
-        cause = QStringLiteral("no answer within %1 s")
-                    .arg(QString::number(session->Answer_Timeout_Ms() / 1000.0));
-        break;
-    case Result::Unexpected:
-        cause = QStringLiteral("an answer came that no write was waiting for");
-        break;
     case Result::Port_Lost:
     case Result::Stopped:
         return;
+    default:
+        break;
     }
+    const QString cause = Board_Session::Cause_Text(outcome, session->Answer_Timeout_Ms());
     Logbox_Append(QStringLiteral("PPC code %1 not applied: %2; the chip keeps code %3.")
                       .arg(outcome.code)
                       .arg(cause)
@@ -598,6 +592,11 @@ void MainWindow_Form::Send_Sweep() {
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
     code_before_sweep = chip_code;
     sweep_run->Start();
+    // The inputs stay off until the sweep ends: rows are shown once
+    // confirmed, a code behind the write on the line.
+    if (sweep_run->Running()) {
+        Enable_Inputs(false);
+    }
     // The sweep runs inside the click that starts it: answers, clicks and the
     // close are handled here until it ends, and the loop sleeps in between.
     QEventLoop sweep_loop;
@@ -614,7 +613,7 @@ void MainWindow_Form::Stop_Sweep() {
 void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
     // From the first answer until the sweep ends the inputs stay off.
     Enable_Inputs(false);
-    if (result.record) {
+    if (result.record && result.trusted) {
         Show_Record(*result.record);
         chip_code = result.code;
     }

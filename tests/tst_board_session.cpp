@@ -189,7 +189,8 @@ void tst_board_session::faults() {
     if (fault == Fault::Before_First_Write) {
         QSignalSpy unexpected(session.get(), &Board_Session::unexpected_answer);
         board->send(FakeBoard::status16(50) + FakeBoard::data17(50));
-        QTRY_COMPARE_WITH_TIMEOUT(unexpected.count(), 2, 5000);
+        // The pair is one surplus answer, told once.
+        QTRY_COMPARE_WITH_TIMEOUT(unexpected.count(), 1, 5000);
     }
     Sweep_Run sweep(*session);
     sweep.Set_Range(0, LAST_CODE);

@@ -205,9 +205,12 @@ void tst_calculator_window::lowering_full_scale_pulls_target_down() {
     QCOMPARE(ui.vout_in_spinbox->value(), 8.0);
     QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 251"));
     QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 8.000 V"));
-    QCOMPARE(New_Messages(), QStringList({WRITTEN}));
     QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
     QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(251)}));
+    // Logged once the code went out, behind the one before.
+    QStringList messages;
+    QTRY_VERIFY((messages += New_Messages()).contains(WRITTEN));
+    QCOMPARE(messages.count(WRITTEN), 1);
 }
 
 QAbstractSpinBox *tst_calculator_window::Box(const QString &name) {

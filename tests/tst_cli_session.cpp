@@ -154,7 +154,10 @@ void tst_cli_session::session() {
     // The session went on after the failure, and ended at quit.
     QCOMPARE(objects[9], (QJsonObject{{"command", "version"}, {"version", "1.2.3"}}));
     QCOMPARE(result.exit_code, 2);
-    QVERIFY2(result.err_lines.isEmpty(), qPrintable(result.err_lines.join('\n')));
+    // Every failure is also one line on standard error.
+    QCOMPARE(result.err_lines.size(), 1);
+    QVERIFY2(result.err_lines.first().endsWith(Single_Error(single)),
+             qPrintable(result.err_lines.join('\n')));
 
     QCOMPARE(sim.Ppc_Writes(), (QList<int>{17, midpoint, 0, 1, 2, 3}));
     QCOMPARE(sim.Frame_Log().count("OPEN"), 1);

@@ -146,10 +146,11 @@ void tst_flood::window_keeps_up_with_a_flood() {
           pairs_sent.load(), seconds, rss_before, rss_peak, rss_peak - rss_before,
           static_cast<long long>(slowest_ping_ms.load()), busy_share * 100, surplus_lines,
           dropped.hasMatch() ? qPrintable(dropped.captured(1)) : "none");
-    // Every frame sent is either logged or counted as dropped (give or take
-    // the two of the typed code's own answer).
+    // Every pair sent is either logged (once, as one surplus answer, or a
+    // line for each of its frames when its other frame was dropped) or
+    // counted as dropped (give or take the typed code's own answer).
     const int accounted = surplus_lines + (dropped.hasMatch() ? dropped.captured(1).toInt() : 0);
-    QVERIFY2(accounted >= pairs_sent.load() * 2 && accounted <= pairs_sent.load() * 2 + 2,
+    QVERIFY2(accounted >= pairs_sent.load() && accounted <= pairs_sent.load() * 2 + 2,
              qPrintable(QString::number(accounted)));
     if (!SANITIZED) {
         QVERIFY2(rss_peak - rss_before < 60, qPrintable(QString::number(rss_peak - rss_before)));

@@ -145,7 +145,7 @@ void tst_link_uart::dispatchHoldsEveryKey() {
     QStringList expected{"PORT",      "PORTS",     "BAUD",          "BYTESIZE",
                          "PARITY",    "STOPBITS",  "TIMEOUT",       "XONXOFF",
                          "RTSCTS",    "DSRDTR",    "WRITE TIMEOUT", "INTERBYTE TIMEOUT",
-                         "EXCLUSIVE", "BUFF_SIZE", "OPEN",          "OPEN ERROR"};
+                         "EXCLUSIVE", "BUFF_SIZE", "OPEN",          "OPEN ERROR", "STALE BYTES"};
     expected.sort();
     QCOMPARE(keys, expected);
 }

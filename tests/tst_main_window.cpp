@@ -253,14 +253,14 @@ void tst_main_window::connect_through_port_window() {
     QTRY_COMPARE(board.receivedFrames(), QList<QByteArray>{FakeBoard::frame(80, 0, 0)});
     QTRY_VERIFY(!window->isVisible());
 
-    board.send(FakeBoard::frame(81, 1, 0));
+    board.sendAnswer(FakeBoard::frame(81, 1, 0));
     QTRY_COMPARE(board.receivedFrames().size(), 2);
     QCOMPARE(board.receivedFrames().at(1), FakeBoard::frame(82, 0, 0));
-    board.send(FakeBoard::frame(83, 2, 0));
+    board.sendAnswer(FakeBoard::frame(83, 2, 0));
     QTRY_COMPARE(board.receivedFrames().size(), 3);
     QCOMPARE(board.receivedFrames().at(2), FakeBoard::frame(84, 0, 0));
     QCOMPARE(mw.ui_main->version_label->text(), QString("No Device Connected"));
-    board.send(FakeBoard::frame(85, 3, 0));
+    board.sendAnswer(FakeBoard::frame(85, 3, 0));
 
     UI_MainWindow &ui = *mw.ui_main;
     QTRY_COMPARE(ui.version_label->text(), QString("FW version 1.2.3"));
@@ -450,8 +450,7 @@ void tst_main_window::verbose_lines() {
     Type_Into(mw.ui_main->ppc_in_spinbox, QStringLiteral("37"));
     QVERIFY(board.waitForFrames(frames + 1, 5000));
     const int before = Log_Lines(mw).size();
-    board.send(FakeBoard::frame(16, 0x00, 0x02));
-    board.send(FakeBoard::frame(17, 0x25, 0x45));
+    board.sendAnswer(FakeBoard::frame(16, 0x00, 0x02) + FakeBoard::frame(17, 0x25, 0x45));
     QTRY_COMPARE(Log_Lines(mw).size(), before + 6);
     const QList<Log_Line> lines = Log_Lines(mw).mid(before);
     const QStringList expected = {"Manual Data: 37", "Auto CRC: 5", "Address: 2", "ACK Value: 1",
@@ -471,8 +470,7 @@ void tst_main_window::verbose_lines() {
     Type_Into(mw.ui_main->ppc_in_spinbox, QStringLiteral("38"));
     QVERIFY(board.waitForFrames(written + 1, 5000));
     const int quiet = Log_Lines(mw).size();
-    board.send(FakeBoard::frame(17, 0x25, 0x45));
-    board.send(FakeBoard::frame(16, 0x00, 0x02));
+    board.sendAnswer(FakeBoard::frame(17, 0x25, 0x45) + FakeBoard::frame(16, 0x00, 0x02));
     QTRY_COMPARE(Log_Lines(mw).size(), quiet + 1);
     QCOMPARE(Message(Log_Lines(mw).last().text), QString("Response Received!"));
     mw.close();
@@ -564,7 +562,8 @@ void tst_main_window::half_typed_value_outlasts_an_answer() {
     const int lines = Log_Lines(mw).size();
     board.send(FakeBoard::frame(17, 0x25, 0x45)); // an answer nobody waited for
     board.send(FakeBoard::frame(16, 0x00, 0x02));
-    QTRY_COMPARE(Log_Lines(mw).size(), lines + 2);
+    // The pair is one surplus answer: one line.
+    QTRY_COMPARE(Log_Lines(mw).size(), lines + 1);
     QVERIFY(Log_Lines(mw).last().text.contains("no write was waiting for"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(input));
     QCOMPARE(ui.ppc_out_value_label->text(), code_before);

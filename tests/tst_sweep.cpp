@@ -28,10 +28,10 @@ QByteArray PPC_Write(int code) {
 // The board's two answers to a PPC write of the code: error byte, ACK.
 void Answer(FakeBoard &board, int code, int error = 0, int ack = 1) {
     const auto c = std::uint8_t(code);
-    board.send(
-        FakeBoard::frame(16, std::uint8_t(error), std::uint8_t(ack << 1 | FakeBoard::parityOf(c))));
-    board.send(FakeBoard::frame(
-        17, c, std::uint8_t(FakeBoard::addressOf(c) << 5 | FakeBoard::autoCrcOf(c))));
+    board.sendAnswer(
+        FakeBoard::frame(16, std::uint8_t(error), std::uint8_t(ack << 1 | FakeBoard::parityOf(c))) +
+        FakeBoard::frame(17, c,
+                         std::uint8_t(FakeBoard::addressOf(c) << 5 | FakeBoard::autoCrcOf(c))));
 }
 
 // The sweep runs a loop of its own inside the click that starts it, so the
@@ -174,8 +174,10 @@ void tst_sweep::full_sweep() {
     QCOMPARE(writes.size(), 256);
     for (int code = 0; code < 256; ++code) {
         QCOMPARE(writes.at(code), PPC_Write(code));
-        // Each code went out only after the answer to the one before.
-        QCOMPARE(answers_before.at(code), code);
+        // Each code went out only after the answer to the one before; that
+        // answer is shown once the next one confirms it.
+        QVERIFY2(answers_before.at(code) == code || answers_before.at(code) == code - 1,
+                 qPrintable(QString::number(answers_before.at(code))));
     }
     QVERIFY(inputs_locked);
 
@@ -249,14 +251,18 @@ void tst_sweep::sweep_with_answer_outstanding() {
     UI_MainWindow &ui = *mw->ui_main;
     Type_Into(ui.ppc_in_spinbox, "100");
     QTRY_COMPARE(board->receivedFrames().size(), 4);
-    QTimer::singleShot(100, this, [this] { Answer(*board, 100); });
+    bool answered = false;
+    QTimer::singleShot(100, this, [this, &answered] {
+        Answer(*board, 100);
+        answered = true;
+    });
 
     QList<QByteArray> writes;
-    int answers_at_first_write = -1;
+    bool answered_at_first_write = false;
     Board_Watch watch(*board, *mw, [&](int index, const QByteArray &frame) {
         writes << frame;
         if (index == 0) {
-            answers_at_first_write = Responses();
+            answered_at_first_write = answered;
             Answer(*board, 0);
         } else {
             Stop();
@@ -264,7 +270,10 @@ void tst_sweep::sweep_with_answer_outstanding() {
     });
     QVERIFY(Sweep());
     QCOMPARE(writes, QList<QByteArray>({PPC_Write(0), PPC_Write(1)}));
-    QCOMPARE(answers_at_first_write, 1);
+    QVERIFY(answered_at_first_write);
+    // The answer was the single write's own, not the sweep's first.
+    QCOMPARE(Count_Messages(*mw, "PPC code 100 not applied"), 0);
+    QVERIFY(Responses() >= 1);
 }
 
 // Disconnected means disabled: a disconnect ends the sweep, and nothing can

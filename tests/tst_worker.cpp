@@ -149,7 +149,7 @@ void tst_worker::matching_data() {
     QTest::newRow("16 with high bits, no ACK")
         << Script{"w15", "16:0,253", "17:37,69"} << QStringList{"R1:0,1,37,2,5"};
     QTest::newRow("duplicate pair") << Script{"w15", "16:0,2", "17:1,33", "16:0,2", "17:1,33"}
-                                    << QStringList{"R1:1,0,1,1,1", "U1:16", "U1:17"};
+                                    << QStringList{"R1:1,0,1,1,1", "U1:16"}; // one surplus pair, told once
     QTest::newRow("16-17-17") << Script{"w15", "16:0,2", "17:1,33", "17:1,33"}
                               << QStringList{"R1:1,0,1,1,1", "U1:17"};
     QTest::newRow("17-17 before the 16")
@@ -160,7 +160,7 @@ void tst_worker::matching_data() {
     QTest::newRow("lost 16, then a new write")
         << Script{"w15", "17:10,10", "w15", "16:0,2", "17:0,0"} << QStringList{"R2:1,0,0,0,0"};
     QTest::newRow("answers before any write")
-        << Script{"16:0,2", "17:5,5", "w15", "16:0,2"} << QStringList{"U0:16", "U0:17"};
+        << Script{"16:0,2", "17:5,5", "w15", "16:0,2"} << QStringList{"U0:16"};
     QTest::newRow("error answer, its 17 belongs to it")
         << Script{"w15", "16:3,2", "17:1,1", "w15", "16:0,2", "17:2,66"}
         << QStringList{"E1:3", "R2:1,0,2,2,2"};
@@ -171,7 +171,7 @@ void tst_worker::matching_data() {
     QTest::newRow("version answer to the wrong step")
         << Script{"w80", "83:2,0", "81:1,0"} << QStringList{"U1:83", "V1:81=1"};
     QTest::newRow("PPC answers to a version step")
-        << Script{"w80", "16:0,2", "17:1,1"} << QStringList{"U1:16", "U1:17"};
+        << Script{"w80", "16:0,2", "17:1,1"} << QStringList{"U1:16"};
     QTest::newRow("other codes and the length byte are ignored")
         << Script{"w15", "15:1,2", "99:0,0", "16:0,2", "17:37,69"} << QStringList{"R1:1,0,37,2,5"};
     QTest::newRow("after a clear nothing waits")

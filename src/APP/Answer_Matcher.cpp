@@ -1,6 +1,31 @@
 #include "APP/Answer_Matcher.h"
 
+#include "Common/Line_Timing.h"
 #include "MW/Frame_Protocol_Parser.h"
+
+#include <algorithm>
+
+namespace {
+bool Is_Ppc_Answer(int cmd) {
+    return cmd == Frame_Protocol_Parser::RSP_PPC_STATUS || cmd == Frame_Protocol_Parser::RSP_PPC_DATA;
+}
+} // namespace
+
+// The other frame of a surplus answer, right behind its first (within one
+// and a half frame times; on an unpaced line, whenever it comes next).
+bool Answer_Matcher::Completes_Surplus(const Parsed_Frame &frame) const {
+    const std::int64_t back_to_back_ns = 3 * Line_Timing::FRAME_BYTES * Line_Timing::Byte_Ns(baud_) / 2;
+    return open_surplus_cmd_ != 0 && Is_Ppc_Answer(frame.cmd) && frame.cmd != open_surplus_cmd_ &&
+           (baud_ <= 0 || frame.received_ns - open_surplus_ns_ <= back_to_back_ns);
+}
+
+// Whether the write that frames now belong to still waits for this frame.
+bool Answer_Matcher::Awaits(const Parsed_Frame &frame) const {
+    if (current_.cmd != Frame_Protocol_Parser::CMD_PPC_WRITE || answered_) {
+        return false;
+    }
+    return frame.cmd == Frame_Protocol_Parser::RSP_PPC_STATUS ? !status_ : !data_;
+}
 
 void Answer_Matcher::Discard_All() {
     discard_all_ = true;
@@ -12,31 +37,55 @@ void Answer_Matcher::Clear_Line(std::int64_t now_ns) {
     discard_before_ns_ = now_ns;
     writes_.clear();
     // A mark with no command: frames after the clear belong to no write.
-    writes_.push_back(Write_Mark{0, 0, discard_before_ns_});
+    writes_.push_back(Write_Mark{0, 0, now_ns, now_ns});
 }
 
 void Answer_Matcher::Note_Write(std::uint64_t number, int cmd, std::int64_t now_ns) {
-    writes_.push_back(Write_Mark{number, cmd, now_ns});
+    writes_.push_back(Write_Mark{number, cmd, now_ns,
+                                 now_ns + Line_Timing::Match_Limit_Ns(baud_, 1)});
 }
 
 bool Answer_Matcher::Discards(std::int64_t received_ns) const {
     return discard_all_ || received_ns < discard_before_ns_;
 }
 
-// Moves on to the last write made before the frame arrived; a new write
-// starts a new answer, so nothing of an earlier write's answer completes it.
-void Answer_Matcher::Follow_Writes(std::int64_t received_ns) {
-    while (!writes_.empty() && writes_.front().at_ns <= received_ns) {
+// Moves on to the last write that the frame can answer; a new write starts a
+// new answer, so nothing of an earlier write's answer completes it. The
+// second frame of a surplus pair stays with the first: the two came back to
+// back.
+void Answer_Matcher::Follow_Writes(const Parsed_Frame &frame) {
+    if (Completes_Surplus(frame)) {
+        return;
+    }
+    while (!writes_.empty() && writes_.front().first_ns <= frame.received_ns) {
+        if (current_.number != 0) {
+            previous_ = current_.number;
+        }
         current_ = writes_.front();
         writes_.pop_front();
         answered_ = false;
         error_seen_ = false;
         status_.reset();
         data_.reset();
+        open_surplus_cmd_ = 0;
     }
 }
 
+Board_Answer Answer_Matcher::Surplus(const Parsed_Frame &frame, std::uint64_t write) {
+    Board_Answer answer;
+    answer.kind = Board_Answer::Kind::Unexpected;
+    answer.write = write;
+    answer.cmd = frame.cmd;
+    answer.received_ns = frame.received_ns;
+    return answer;
+}
+
 std::optional<Board_Answer> Answer_Matcher::Answer(const Parsed_Frame &frame) {
+    if (Completes_Surplus(frame) && !Awaits(frame)) {
+        open_surplus_cmd_ = 0; // the rest of a surplus pair already told
+        return std::nullopt;
+    }
+    open_surplus_cmd_ = 0;
     Board_Answer answer;
     answer.write = current_.number;
     answer.cmd = frame.cmd;
@@ -87,15 +136,25 @@ std::optional<Board_Answer> Answer_Matcher::Answer(const Parsed_Frame &frame) {
     }
 
     if (!taken) {
-        answer.kind = Board_Answer::Kind::Unexpected;
-        return answer;
+        if (Is_Ppc_Answer(frame.cmd)) {
+            open_surplus_cmd_ = frame.cmd;
+            open_surplus_ns_ = frame.received_ns;
+        }
+        return Surplus(frame, current_.number);
     }
-    if (status_ && data_) {
-        answered_ = true;
-        answer.kind = Board_Answer::Kind::Record;
-        answer.record =
-            Response_Record{(*status_)[0], (*status_)[1], (*data_)[0], (*data_)[1], (*data_)[2]};
-        return answer;
+    if (!(status_ && data_)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (frame.received_ns - current_.at_ns < Line_Timing::Match_Limit_Ns(baud_, 2)) {
+        // The pair was complete sooner than the line could carry the write
+        // and both answers: it was on its way before this write.
+        status_.reset();
+        data_.reset();
+        return Surplus(frame, previous_);
+    }
+    answered_ = true;
+    answer.kind = Board_Answer::Kind::Record;
+    answer.record = Response_Record{(*status_)[0], (*status_)[1], (*data_)[0], (*data_)[1],
+                                    (*data_)[2]};
+    return answer;
 }

@@ -18,6 +18,8 @@ struct Board_Answer {
     };
     Kind kind = Kind::Record;
     // The write this answer belongs to (Note_Write's number); 0 for none.
+    // For an unexpected answer: the write it came after, whose own answer
+    // it may be.
     std::uint64_t write = 0;
     int cmd = 0;
     int value = 0;
@@ -27,19 +29,26 @@ struct Board_Answer {
 };
 
 // Matches the board's frames to the writes made before them and joins the
-// answers of one write. Holds no lock and no thread: the write side
-// (Discard_All, Clear_Line, Note_Write, Discards, Follow_Writes) is guarded by
+// answers of one write, by what the line can carry: a frame belongs to the
+// last write that it could have answered, that is, the last one written at
+// least one request and one answer frame earlier (two answer frames for a
+// complete pair, Line_Timing). A frame that came sooner was on its way before
+// that write. Holds no lock and no thread: the write side (Set_Baud,
+// Discard_All, Clear_Line, Note_Write, Discards, Follow_Writes) is guarded by
 // its owner; Answer runs on the one thread that handles frames, after
 // Discards and Follow_Writes for the same frame. Times are Link_Now_Ns values.
 class Answer_Matcher {
 public:
+    // The line's speed; 0 matches by order alone (an unpaced line).
+    void Set_Baud(int baud) { baud_ = baud; }
     void Discard_All();
     void Clear_Line(std::int64_t now_ns);
+    // Stamped before the write is handed to the port.
     void Note_Write(std::uint64_t number, int cmd, std::int64_t now_ns);
 
     // True when a frame received then is to be discarded unseen.
     bool Discards(std::int64_t received_ns) const;
-    void Follow_Writes(std::int64_t received_ns);
+    void Follow_Writes(const Parsed_Frame &frame);
     // The answer the frame completes, if any.
     std::optional<Board_Answer> Answer(const Parsed_Frame &frame);
 
@@ -48,17 +57,29 @@ private:
         std::uint64_t number = 0;
         int cmd = 0;
         std::int64_t at_ns = 0;
+        // The earliest a first answer frame can arrive; at_ns for a mark
+        // that is no write (the line cleared).
+        std::int64_t first_ns = 0;
     };
+    Board_Answer Surplus(const Parsed_Frame &frame, std::uint64_t write);
 
+    int baud_ = 0;
     std::deque<Write_Mark> writes_;
     std::int64_t discard_before_ns_ = 0;
     bool discard_all_ = false;
 
-    // The write that frames now belong to.
+    // The write that frames now belong to, and the one before it.
     Write_Mark current_;
+    std::uint64_t previous_ = 0;
     bool answered_ = false;
     bool error_seen_ = false;
     // ACK and parity from 16; manual data, address and auto CRC from 17.
     std::optional<std::array<int, 2>> status_;
     std::optional<std::array<int, 3>> data_;
+    // The first frame (16 or 17) of a surplus answer whose other frame has
+    // not come yet: the pair is told once.
+    int open_surplus_cmd_ = 0;
+    std::int64_t open_surplus_ns_ = 0;
+    bool Completes_Surplus(const Parsed_Frame &frame) const;
+    bool Awaits(const Parsed_Frame &frame) const;
 };

@@ -38,9 +38,26 @@ void gui_worker::Clear_Line() {
     matcher_.Clear_Line(Link_Now_Ns());
 }
 
-void gui_worker::Note_Write(std::uint64_t number, int cmd) {
+std::int64_t gui_worker::Note_Write(std::uint64_t number, int cmd) {
     const std::lock_guard<std::mutex> lock(writes_mutex_);
-    matcher_.Note_Write(number, cmd, Link_Now_Ns());
+    const std::int64_t now_ns = Link_Now_Ns();
+    matcher_.Note_Write(number, cmd, now_ns);
+    return now_ns;
+}
+
+void gui_worker::Set_Line_Baud(int baud) {
+    const std::lock_guard<std::mutex> lock(writes_mutex_);
+    matcher_.Set_Baud(baud);
+}
+
+bool gui_worker::Input_Waiting() {
+    {
+        const std::lock_guard<std::mutex> lock(answers_mutex_);
+        if (!answers_.empty()) {
+            return true;
+        }
+    }
+    return uart_obj_.APP_Parsed_Data_Available() || uart_obj_.APP_IF_Is_Data_Available();
 }
 
 std::vector<Board_Answer> gui_worker::Take_Answers() {
@@ -54,7 +71,7 @@ void gui_worker::Post(Board_Answer answer) {
     bool first = false;
     {
         const std::lock_guard<std::mutex> lock(answers_mutex_);
-        if (answers_.size() >= ANSWER_CAPACITY) {
+        if (answers_.size() >= ANSWER_CAPACITY && answer.kind != Board_Answer::Kind::Port_Lost) {
             ++dropped_;
             return;
         }
@@ -106,7 +123,7 @@ void gui_worker::Handle_Frame(const Parsed_Frame &frame) {
     }
     {
         const std::lock_guard<std::mutex> lock(writes_mutex_);
-        matcher_.Follow_Writes(frame.received_ns);
+        matcher_.Follow_Writes(frame);
     }
     if (std::optional<Board_Answer> answer = matcher_.Answer(frame)) {
         Post(std::move(*answer));

@@ -28,7 +28,7 @@ public:
     std::atomic<int> connection{0};
 
     // At most this many answers wait for the GUI thread; more are counted
-    // in Dropped() and lost.
+    // in Dropped() and lost. A lost port is never dropped.
     static constexpr std::size_t ANSWER_CAPACITY = 4096;
 
     // Sets pause; true also wakes the loop wherever it waits.
@@ -45,8 +45,13 @@ public:
     // Frames that arrived before now are discarded (and counted); what comes
     // later is matched to writes again, starting with none.
     void Clear_Line();
-    // Called just before a command is written; number > 0, rising.
-    void Note_Write(std::uint64_t number, int cmd);
+    // Called just before a command is written; number > 0, rising. Gives
+    // the write's time stamp (Link_Now_Ns).
+    std::int64_t Note_Write(std::uint64_t number, int cmd);
+    // The line's speed, which bounds how soon an answer can come (Line_Timing).
+    void Set_Line_Baud(int baud);
+    // Whether frames or answers are on their way up the link right now.
+    bool Input_Waiting();
 
     // Every answer made so far, oldest first.
     std::vector<Board_Answer> Take_Answers();

@@ -2,6 +2,8 @@
 
 #include "CLI/Cli_Command.h"
 
+#include <utility>
+
 Cli_Board::Cli_Board(int settle_ms, int timeout_ms)
     : link_(std::make_unique<APP_Wrapper>(DEV_PERIPH_UART))
     , session_(std::make_unique<Board_Session>(*link_)) {
@@ -10,14 +12,34 @@ Cli_Board::Cli_Board(int settle_ms, int timeout_ms)
     connect(session_.get(), &Board_Session::port_lost, this, [this] {
         Board_Failure(Cli_Command::PORT_ERROR, QStringLiteral("the port was lost"));
     });
-    connect(session_.get(), &Board_Session::unexpected_answer, this, [this](const QString &text) {
-        Board_Failure(Cli_Command::UNEXPECTED_ANSWER,
-                      text + QStringLiteral(" The results cannot be trusted."));
-    });
+    connect(session_.get(), &Board_Session::unexpected_answer, this,
+            [this](const QString &text, bool told_to_write) {
+                // A write that it cast doubt on says so with its own outcome.
+                if (!told_to_write) {
+                    Board_Failure(Cli_Command::UNEXPECTED_ANSWER,
+                                  text + QStringLiteral(" The results cannot be trusted."));
+                }
+            });
+    connect(session_.get(), &Board_Session::late_answer, this,
+            [](const QString &text) { Cli_Command::Print_Note(text); });
     connect(&interrupts_, &Interrupt_Watch::interrupted, this, [this] {
-        Finish(Cli_Command::INTERRUPTED,
-               interrupted_line ? interrupted_line() : QStringLiteral("interrupted"));
+        if (exit_code_) {
+            Quit(); // asked twice: no more waiting for the line
+            return;
+        }
+        // Said once the line is quiet, with the rows that the write in
+        // flight still brought.
+        said_at_quit_ = interrupted_line ? interrupted_line
+                                         : [] { return QStringLiteral("interrupted"); };
+        Finish(Cli_Command::INTERRUPTED);
     });
+    connect(session_.get(), &Board_Session::line_quiet, this, [this] {
+        if (exit_code_) {
+            Quit();
+        }
+    });
+    linger_limit_.setSingleShot(true);
+    connect(&linger_limit_, &QTimer::timeout, this, &Cli_Board::Quit);
 }
 
 Cli_Board::~Cli_Board() {
@@ -51,6 +73,23 @@ void Cli_Board::Finish(int exit_code, const QString &error_line) {
     if (!error_line.isEmpty()) {
         Cli_Command::Print_Error(error_line);
     }
+    if (stop_writing) {
+        stop_writing();
+    }
+    session_->Drop_Waiting();
+    if (exit_code == Cli_Command::PORT_ERROR || !session_->Line_Busy()) {
+        Quit();
+        return;
+    }
+    // The answer in flight, then one more time-out of doubt, at most.
+    linger_limit_.start(2 * session_->Answer_Timeout_Ms() + 1000);
+}
+
+void Cli_Board::Quit() {
+    linger_limit_.stop();
+    if (said_at_quit_) {
+        Cli_Command::Print_Error(std::exchange(said_at_quit_, nullptr)());
+    }
     loop_.quit();
 }
 
@@ -66,7 +105,7 @@ int Cli_Board::Run(const std::function<void()> &start) {
             });
         }
     }
-    if (!exit_code_) {
+    if (!exit_code_ || linger_limit_.isActive()) {
         loop_.exec();
     }
     session_->Cancel();

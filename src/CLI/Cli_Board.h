@@ -10,6 +10,7 @@
 #include "Evaluation/Interrupt_Watch.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <QObject>
 #include <QString>
 
@@ -28,7 +29,10 @@ public:
     Board_Session &session() { return *session_; }
 
     // Ends Run with the exit status; a non-empty line goes to standard
-    // error. Only the first call counts.
+    // error. Only the first call counts. Nothing new is written from then
+    // on (stop_writing), and Run returns once the line is quiet: the write
+    // in flight has its answer or time-out, and a time-out's doubt has
+    // passed, so that no answer is left for whoever opens the port next.
     void Finish(int exit_code, const QString &error_line = QString());
     bool Finished() const { return exit_code_.has_value(); }
     // Calls start once the line is settled and clear, then runs until Finish.
@@ -38,13 +42,18 @@ public:
     // What a lost port or an answer that nothing waited for does; when not
     // set, Finish with its status and line.
     std::function<void(int exit_code, const QString &error_line)> board_failure;
+    // Stops whatever would write more (a sweep's next code).
+    std::function<void()> stop_writing;
 
 private:
     void Board_Failure(int exit_code, const QString &error_line);
+    void Quit();
 
     std::unique_ptr<APP_Wrapper> link_;
     std::unique_ptr<Board_Session> session_;
     Interrupt_Watch interrupts_;
     QEventLoop loop_;
     std::optional<int> exit_code_;
+    QTimer linger_limit_;
+    std::function<QString()> said_at_quit_;
 };

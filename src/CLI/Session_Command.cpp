@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <deque>
 #include <optional>
 
@@ -31,6 +33,11 @@ public:
         };
         board_.board_failure = [this](int exit_code, const QString &line) {
             Board_Failure(exit_code, line);
+        };
+        board_.stop_writing = [this] {
+            if (current_) {
+                current_->Stop_Writing();
+            }
         };
     }
 
@@ -118,7 +125,22 @@ private:
         last_name_ = step.Name();
         step_error_.clear();
         const int started = ++steps_;
+        // A write frees the line as soon as its answer came; its own answer
+        // is printed once confirmed, while the next line already runs.
+        step.line_free = [this, started] {
+            if (started == steps_ && current_ && !step_status_) {
+                current_ = nullptr;
+                detached_.push_back(started);
+                QMetaObject::invokeMethod(
+                    this, [this] { Next(); }, Qt::QueuedConnection);
+            }
+        };
         step.Start(board_.session(), [this, started](int exit_code, const QString &line) {
+            if (std::find(detached_.begin(), detached_.end(), started) != detached_.end()) {
+                detached_.erase(std::find(detached_.begin(), detached_.end(), started));
+                Detached_Done(exit_code, line);
+                return;
+            }
             // The first word counts; the step ends once the board session is
             // done with the callback that said it.
             if (started != steps_ || step_status_) {
@@ -131,6 +153,21 @@ private:
         });
     }
 
+    // A write that had freed the line is confirmed, or found in doubt.
+    void Detached_Done(int exit_code, const QString &line) {
+        if (exit_code == Cli_Command::OUTPUT_ERROR) {
+            board_.Finish(exit_code, line);
+            return;
+        }
+        if (exit_code != Cli_Command::SUCCESS) {
+            Answer_Failure(write_.Name(), exit_code, line);
+        }
+        if (ending_ && detached_.empty() && !current_) {
+            QMetaObject::invokeMethod(
+                this, [this] { board_.Finish(status_); }, Qt::QueuedConnection);
+        }
+    }
+
     void Step_Done() {
         if (!current_ || !step_status_ || board_.Finished()) {
             return;
@@ -140,7 +177,7 @@ private:
         const int said = *step_status_;
         step_status_.reset();
         // What the step left waiting (the rest of a handshake) is not for the next.
-        board_.session().Cancel();
+        board_.session().Drop_Waiting();
         int exit_code = said;
         {
             const Cli_Command::Error_Capture capture([this](const QString &text) {
@@ -164,7 +201,9 @@ private:
     // the step in progress, or is said on its own between steps.
     void Board_Failure(int exit_code, const QString &line) {
         if (exit_code == Cli_Command::PORT_ERROR) {
-            Answer_Failure(current_ ? current_->Name() : last_name_, exit_code, line);
+            // Lost while idle: the session's failure, not the last command's.
+            Answer_Failure(current_ ? current_->Name() : QStringLiteral("session"), exit_code,
+                           line);
             board_.Finish(exit_code, line);
             return;
         }
@@ -181,7 +220,11 @@ private:
     }
 
     void Answer_Failure(const QString &command, int exit_code, const QString &line) {
-        status_ = exit_code;
+        // Untrusted results mark the whole session, whatever failed after.
+        if (status_ != Cli_Command::UNEXPECTED_ANSWER) {
+            status_ = exit_code;
+        }
+        Cli_Command::Print_Error(line);
         const bool printed = Cli_Command::Print_Json(
             {{QStringLiteral("command"), command.isEmpty() ? QStringLiteral("session") : command},
              {QStringLiteral("error"), line},
@@ -196,8 +239,15 @@ private:
             return;
         }
         ending_ = true;
-        // A surplus answer to the last write still counts against it.
-        QTimer::singleShot(board_.session().Quiet_Ms(), this, [this] { board_.Finish(status_); });
+        if (!detached_.empty()) {
+            return; // the last writes end the session once confirmed
+        }
+        // A surplus answer to the last command still counts against it.
+        QTimer::singleShot(board_.session().Quiet_Ms(), this, [this] {
+            if (detached_.empty()) {
+                board_.Finish(status_);
+            }
+        });
     }
 
     Cli_Board &board_;
@@ -210,6 +260,8 @@ private:
     QString step_error_;
     QString last_name_;
     int steps_ = 0;
+    // Writes that freed the line and wait to be confirmed, by step number.
+    std::vector<int> detached_;
     int status_ = Cli_Command::SUCCESS;
     bool input_ended_ = false;
     bool ending_ = false;

@@ -19,6 +19,7 @@ bool Step_Command::Check_Command_Options(const QCommandLineParser &parser) {
 
 int Step_Command::Run_On(Cli_Board &board) {
     board.interrupted_line = [this] { return Interrupted_Line(); };
+    board.stop_writing = [this] { Stop_Writing(); };
     const int exit_code = board.Run([&] {
         Start(board.session(),
               [&board](int code, const QString &line) { board.Finish(code, line); });

@@ -26,6 +26,11 @@ public:
     // prints the failure it adds.
     virtual int End(int exit_code) { return exit_code; }
     virtual QString Interrupted_Line() const { return QStringLiteral("interrupted"); }
+    // Writes nothing more; what is in flight goes on to its end.
+    virtual void Stop_Writing() {}
+    // Set by a session: told when the step's write has its answer, before
+    // the answer is confirmed, so that the next line can go out meanwhile.
+    std::function<void()> line_free;
 
     // In a session the answers are JSON lines, and the line is listened to
     // between the steps, so that a step need not wait for surplus answers.

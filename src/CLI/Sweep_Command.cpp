@@ -82,6 +82,9 @@ void Sweep_Command::Start(Board_Session &session, Done done) {
     }
     Sweep_Run &sweep = *sweep_;
     QObject::connect(&sweep, &Sweep_Run::code_done, [this, done](const Sweep_Run::Result &result) {
+        if (!result.trusted) {
+            return; // the stop message names it; no row below it is in doubt
+        }
         Put(Json() ? Json_Text(Write_Command::Answer_Json(Name(), result.code, fs_, result.record,
                                                           result.error, result.round_trip_ms))
                    : Sweep_Run::CSV_Row(result, fs_));
@@ -120,6 +123,12 @@ void Sweep_Command::Start(Board_Session &session, Done done) {
     sweep.Start();
 }
 
+void Sweep_Command::Stop_Writing() {
+    if (sweep_) {
+        sweep_->Stop();
+    }
+}
+
 QString Sweep_Command::Interrupted_Line() const {
     return QStringLiteral("interrupted after %1 codes").arg(sweep_ ? sweep_->results().size() : 0);
 }
@@ -128,7 +137,7 @@ int Sweep_Command::End(int exit_code) {
     // An interruption, a lost port or an output failure ends the wait with
     // the sweep still running: the code in flight gets its (empty) row.
     if (sweep_) {
-        sweep_->Stop();
+        sweep_->Abandon();
     }
     if (csv_file_ && write_failure_.isEmpty() && !csv_file_->Commit()) {
         write_failure_ = csv_file_->Error();

@@ -27,6 +27,7 @@ public:
     void Start(Board_Session &session, Done done) override;
     int End(int exit_code) override;
     QString Interrupted_Line() const override;
+    void Stop_Writing() override;
 
 protected:
     void Add_Output_Options(QCommandLineParser &parser) override;

@@ -70,34 +70,47 @@ bool Write_Command::Check_Step_Options(const QCommandLineParser &parser) {
 
 void Write_Command::Start(Board_Session &session, Done done) {
     using Result = Board_Session::Result;
+    // In a session the next line may be parsed while this write waits to be
+    // confirmed: what the answer needs is kept here.
+    const int code = code_;
+    const double fs = fs_;
+    const int timeout_ms = Timeout_Ms();
+    const std::function<void()> free = line_free;
     session.Write_Code(
-        code_, In_Session() ? 0 : session.Quiet_Ms(),
-        [this, done](const Board_Session::Write_Outcome &outcome) {
+        code, session.Quiet_Ms(),
+        [this, done, code, fs, timeout_ms](const Board_Session::Write_Outcome &outcome) {
             switch (outcome.result) {
             case Result::Answered: {
                 const bool printed =
-                    Json() ? Print_Json(Answer_Json(Name(), code_, fs_, outcome.record,
+                    Json() ? Print_Json(Answer_Json(Name(), code, fs, outcome.record,
                                                     outcome.error, outcome.round_trip_ms))
-                           : Print(Answer_Line(code_, fs_, *outcome.record));
+                           : Print(Answer_Line(code, fs, *outcome.record));
                 done(printed ? SUCCESS : OUTPUT_ERROR, printed ? QString() : Output_Failure());
                 break;
             }
             case Result::Error_Answer:
-                done(BOARD_ERROR, QStringLiteral("PPC code %1: the board answered with error 0x%2.")
-                                      .arg(code_)
-                                      .arg(outcome.error, 2, 16, QLatin1Char('0')));
+                done(BOARD_ERROR, Board_Session::Error_Answer_Text(code, outcome.error) +
+                                      QLatin1Char('.'));
                 break;
             case Result::No_Answer:
-                done(NO_ANSWER, QStringLiteral("No answer to PPC code %1 within %2 s.")
-                                    .arg(code_)
-                                    .arg(Timeout_Text()));
+                done(NO_ANSWER, Board_Session::No_Answer_Text(code, timeout_ms) + QLatin1Char('.'));
                 break;
             case Result::Port_Lost:
                 done(PORT_ERROR, QStringLiteral("the port was lost"));
                 break;
-            case Result::Unexpected: // said by the session's own signal
+            case Result::Unexpected:
+                done(UNEXPECTED_ANSWER,
+                     QStringLiteral("PPC code %1: the board sent an answer that no write was "
+                                    "waiting for; its answer cannot be trusted.")
+                         .arg(code));
+                break;
             case Result::Stopped:
                 break;
+            }
+        },
+        [free] {
+            if (free) {
+                free();
             }
         });
 }

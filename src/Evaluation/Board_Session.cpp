@@ -1,5 +1,6 @@
 #include "Evaluation/Board_Session.h"
 
+#include "Common/Line_Timing.h"
 #include "Evaluation/Board_Limits.h"
 #include "Evaluation/Connect_Error.h"
 #include "MW/Frame_Protocol_Parser.h"
@@ -17,6 +18,12 @@ std::atomic<int> Board_Session::default_settle_ms_{Board_Limits::SETTLE_MS};
 
 namespace {
 constexpr int WORKER_STOP_MS = 2000;
+// A time-out that fires this much after its time found the program stopped
+// or starved (Ctrl-Z, a loaded machine): the answer may be on its way up.
+constexpr std::int64_t LATE_TIMER_NS = 20'000'000;
+// How often, 1 ms apart, a time-out looks again while input is on its way.
+constexpr int MAX_LOOKS = 50;
+constexpr int WRITTEN_KEPT = 8;
 
 QString Answer_Name(int cmd) {
     switch (cmd) {
@@ -27,6 +34,11 @@ QString Answer_Name(int cmd) {
     default:
         return QStringLiteral("answer %1 (version)").arg(cmd);
     }
+}
+
+int Ms_Until(std::int64_t deadline_ns) {
+    const std::int64_t left = deadline_ns - Link_Now_Ns();
+    return left <= 0 ? 0 : int((left + 999'999) / 1'000'000);
 }
 } // namespace
 
@@ -41,27 +53,17 @@ Board_Session::Board_Session(APP_Wrapper &link, QObject *parent)
     connect(&worker_thread_, &QThread::started, worker_.get(), &gui_worker::doWork);
     connect(worker_.get(), &gui_worker::answers_signal, this, &Board_Session::Take_Answers);
     // Coarse timers may fire 5 % early; the board needs its full time.
-    settle_timer_.setTimerType(Qt::PreciseTimer);
-    answer_limit_.setTimerType(Qt::PreciseTimer);
-    settle_timer_.setSingleShot(true);
+    for (QTimer *timer : {&settle_timer_, &answer_limit_, &deadline_timer_, &recovery_timer_}) {
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setSingleShot(true);
+    }
     connect(&settle_timer_, &QTimer::timeout, this, &Board_Session::Settled);
-    answer_limit_.setSingleShot(true);
     connect(&answer_limit_, &QTimer::timeout, this, &Board_Session::Answer_Timed_Out);
+    connect(&deadline_timer_, &QTimer::timeout, this, &Board_Session::Check_Deadlines);
+    connect(&recovery_timer_, &QTimer::timeout, this, &Board_Session::Recovered);
     calm_timer_.setSingleShot(true);
     calm_timer_.setInterval(1000);
-    connect(&calm_timer_, &QTimer::timeout, this, [this] {
-        dropped_ += link_.APP_Dropped_Count(true) + worker_->Take_Dropped();
-        if (dropped_ > 0) {
-            emit answers_dropped(dropped_);
-            dropped_ = 0;
-        }
-    });
-    quiet_timer_.setSingleShot(true);
-    connect(&quiet_timer_, &QTimer::timeout, this, [this] {
-        if (active_ && active_->held) {
-            Finish_Active(*active_->held);
-        }
-    });
+    connect(&calm_timer_, &QTimer::timeout, this, &Board_Session::Tell_Dropped);
 }
 
 Board_Session::~Board_Session() {
@@ -83,9 +85,48 @@ int Board_Session::Quiet_Ms() const {
     return std::max(5, int(std::ceil(frames_ms)));
 }
 
+bool Board_Session::Line_Busy() const {
+    return active_.has_value() || recovering_ || !unconfirmed_.empty();
+}
+
+QString Board_Session::Seconds_Text(int ms) {
+    return QString::number(ms / 1000.0);
+}
+
 QString Board_Session::No_Version_Text(int timeout_ms) {
     return QStringLiteral("No answer to the firmware version request within %1 s.")
-        .arg(QString::number(timeout_ms / 1000.0));
+        .arg(Seconds_Text(timeout_ms));
+}
+
+QString Board_Session::Cause_Text(const Write_Outcome &outcome, int timeout_ms) {
+    switch (outcome.result) {
+    case Result::Error_Answer:
+        return QStringLiteral("the board answered with error 0x%1")
+            .arg(outcome.error, 2, 16, QLatin1Char('0'));
+    case Result::No_Answer:
+        return QStringLiteral("no answer within %1 s").arg(Seconds_Text(timeout_ms));
+    case Result::Unexpected:
+        return QStringLiteral("an answer came that no write was waiting for");
+    case Result::Port_Lost:
+        return QStringLiteral("the port was lost");
+    case Result::Stopped:
+        return QStringLiteral("stopped");
+    case Result::Answered:
+        break;
+    }
+    return QString();
+}
+
+QString Board_Session::Error_Answer_Text(int code, int error) {
+    return QStringLiteral("PPC code %1: the board answered with error 0x%2")
+        .arg(code)
+        .arg(error, 2, 16, QLatin1Char('0'));
+}
+
+QString Board_Session::No_Answer_Text(int code, int timeout_ms) {
+    return QStringLiteral("No answer to PPC code %1 within %2 s")
+        .arg(code)
+        .arg(Seconds_Text(timeout_ms));
 }
 
 QString Board_Session::Open_Failure(Connect_Error::Reader reader) const {
@@ -125,7 +166,15 @@ bool Board_Session::Open(const QString &port, int baud) {
     baud_ = baud;
     open_ = true;
     ready_ = false;
+    recovering_ = false;
+    looks_ = 0;
+    written_.clear();
+    const qint64 stale_bytes =
+        link_.APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("STALE BYTES")})
+            .toLongLong();
+    stale_frames_ = int((stale_bytes + Line_Timing::FRAME_BYTES - 1) / Line_Timing::FRAME_BYTES);
     // Whatever the board sends while it restarts is no answer to anything.
+    worker_->Set_Line_Baud(baud);
     worker_->Discard_All();
     worker_->Take_Answers();
     worker_->Take_Discarded();
@@ -145,7 +194,7 @@ void Board_Session::Settled() {
     }
     worker_->Clear_Line();
     ready_ = true;
-    emit ready(worker_->Take_Discarded());
+    emit ready(worker_->Take_Discarded() + std::exchange(stale_frames_, 0));
     Start_Next();
 }
 
@@ -162,28 +211,70 @@ void Board_Session::Stop_Worker() {
     worker_->Wait_Until_Stopped();
 }
 
+void Board_Session::Tell_Dropped() {
+    dropped_ += link_.APP_Dropped_Count(true) + worker_->Take_Dropped();
+    if (dropped_ > 0) {
+        emit answers_dropped(std::exchange(dropped_, 0));
+    }
+}
+
 bool Board_Session::Close() {
     settle_timer_.stop();
     calm_timer_.stop();
+    recovery_timer_.stop();
     Stop_Worker();
+    // What was lost is told however the connection ends.
+    if (open_) {
+        Tell_Dropped();
+    }
     // What the stopped run signalled or queued belongs to no connection now.
     ++connection_;
     worker_->Take_Answers();
     const bool was_open = open_;
     open_ = false;
     ready_ = false;
+    recovering_ = false;
     Cancel();
+    answer_limit_.stop();
+    deadline_timer_.stop();
+    if (active_) {
+        Command ending = std::move(*active_);
+        active_.reset();
+        Tell_Stopped(ending);
+    }
+    std::deque<Unconfirmed> ending;
+    ending.swap(unconfirmed_);
+    for (Unconfirmed &held : ending) {
+        if (held.done) {
+            Write_Outcome outcome = held.outcome;
+            outcome.result = Result::Stopped;
+            held.done(outcome);
+        }
+    }
     return was_open && link_.APP_Close();
 }
 
+void Board_Session::Drop_Waiting() {
+    std::deque<Command> ending;
+    ending.swap(queued_);
+    for (Command &command : ending) {
+        Tell_Stopped(command);
+    }
+    Maybe_Quiet();
+}
+
 void Board_Session::Cancel() {
-    answer_limit_.stop();
-    quiet_timer_.stop();
     std::deque<Command> ending;
     ending.swap(queued_);
     if (active_) {
-        ending.push_front(std::move(*active_));
-        active_.reset();
+        // Told now, but left on the line until its answer or time-out.
+        Command detached;
+        detached.done = std::move(active_->done);
+        detached.data = active_->data;
+        detached.cmd = active_->cmd;
+        active_->done = nullptr;
+        active_->answered = nullptr;
+        ending.push_front(std::move(detached));
     }
     for (Command &command : ending) {
         Tell_Stopped(command);
@@ -199,16 +290,10 @@ Board_Session::Write_Outcome Board_Session::Outcome_Of(const Command &command, R
 
 void Board_Session::Tell_Stopped(Command &command) {
     if (command.done) {
-        command.done(Outcome_Of(command, Result::Stopped));
+        const Write_Done done = std::move(command.done);
+        command.done = nullptr;
+        done(Outcome_Of(command, Result::Stopped));
     }
-}
-
-// The write is answered; the outcome waits quiet_ms for a surplus answer
-// before it is told.
-void Board_Session::Hold(const Write_Outcome &outcome, int quiet_ms) {
-    answer_limit_.stop();
-    active_->held = outcome;
-    quiet_timer_.start(quiet_ms);
 }
 
 void Board_Session::Read_Version() {
@@ -221,12 +306,15 @@ void Board_Session::Version_Step(int cmd) {
     Queue(std::move(command));
 }
 
-void Board_Session::Write_Code(int code, int quiet_ms, Write_Done done) {
+void Board_Session::Write_Code(int code, int quiet_ms, Write_Done done, Write_Step answered,
+                               Write_Step sent) {
     Command command;
     command.cmd = Frame_Protocol_Parser::CMD_PPC_WRITE;
     command.data = std::clamp(code, 0, 255);
-    command.quiet_ms = quiet_ms;
+    command.quiet_ms = quiet_ms > 0 ? quiet_ms : Quiet_Ms();
     command.done = std::move(done);
+    command.answered = std::move(answered);
+    command.sent = std::move(sent);
     // Only the latest wish waits: an earlier one not yet written is dropped.
     if (!queued_.empty() && queued_.back().cmd == Frame_Protocol_Parser::CMD_PPC_WRITE) {
         Command replaced = std::move(queued_.back());
@@ -242,20 +330,27 @@ void Board_Session::Queue(Command command) {
 }
 
 void Board_Session::Start_Next() {
-    if (!ready_ || active_ || queued_.empty()) {
+    if (!ready_ || active_ || recovering_ || queued_.empty()) {
+        Maybe_Quiet();
         return;
     }
     active_ = std::move(queued_.front());
     queued_.pop_front();
     active_->number = ++writes_;
-    if (active_->cmd == Frame_Protocol_Parser::CMD_PPC_WRITE) {
-        last_code_ = active_->data;
+    written_.push_back(Written{active_->number, active_->cmd, active_->data});
+    if (written_.size() > WRITTEN_KEPT) {
+        written_.pop_front();
     }
-    // The worker learns of the write before the board can answer it.
-    worker_->Note_Write(active_->number, active_->cmd);
-    active_->written_ns = Link_Now_Ns();
+    looks_ = 0;
+    // The worker learns of the write, with its time, before the board can
+    // answer it; the time is taken before the bytes go out.
+    active_->written_ns = worker_->Note_Write(active_->number, active_->cmd);
     answer_limit_.start(timeout_ms_);
     link_.APP_IF_Writeline(active_->cmd, active_->data);
+    if (active_->sent) {
+        const Write_Step sent = active_->sent;
+        sent();
+    }
 }
 
 void Board_Session::Take_Answers(int connection) {
@@ -270,45 +365,101 @@ void Board_Session::Take_Answers(int connection) {
         Handle(answer);
     }
     // Drops are told once the line is quiet again, not in the middle of a flood.
-    if (connection == connection_) {
+    if (connection == connection_ && open_) {
         calm_timer_.start();
+    }
+}
+
+QString Board_Session::Write_Name(std::uint64_t number) const {
+    for (const Written &write : written_) {
+        if (write.number == number) {
+            return write.cmd == Frame_Protocol_Parser::CMD_PPC_WRITE
+                       ? QStringLiteral("PPC code %1").arg(write.data)
+                       : QStringLiteral("the firmware version request");
+        }
+    }
+    return QString();
+}
+
+// A frame of a later write shows that nothing more of the earlier ones can
+// come: the line carries frames in order.
+void Board_Session::Confirm_Before(std::uint64_t number) {
+    while (!unconfirmed_.empty() && unconfirmed_.front().number < number) {
+        Unconfirmed held = std::move(unconfirmed_.front());
+        unconfirmed_.pop_front();
+        if (held.done) {
+            held.done(held.outcome);
+        }
     }
 }
 
 void Board_Session::Handle(const Board_Answer &answer) {
     using Kind = Board_Answer::Kind;
     if (answer.kind == Kind::Port_Lost) {
+        // Nothing more can come to cast doubt on what was answered.
+        Confirm_Before(writes_ + 1);
         if (active_) {
             Finish_Active(Outcome_Of(*active_, Result::Port_Lost));
         }
         emit port_lost();
         return;
     }
-    const bool for_active = active_ && !active_->held && answer.write == active_->number;
-    if (!for_active || answer.kind == Kind::Unexpected) {
-        Unexpected(answer);
+    Confirm_Before(answer.write);
+    if (recovering_ && answer.write == timed_out_write_) {
+        emit late_answer(
+            QStringLiteral("The board answered %1 after the %2 s time-out. Not taken as a result.")
+                .arg(Write_Name(answer.write))
+                .arg(Seconds_Text(timeout_ms_)));
         return;
     }
+    const bool for_active = active_ && !active_->held && answer.write == active_->number;
+    if (!for_active || answer.kind == Kind::Unexpected) {
+        Surplus(answer);
+        return;
+    }
+    Answered(answer);
+}
+
+void Board_Session::Answered(const Board_Answer &answer) {
+    using Kind = Board_Answer::Kind;
     const double round_trip_ms = (answer.received_ns - active_->written_ns) / 1e6;
     switch (answer.kind) {
     case Kind::Record: {
-        Write_Outcome outcome = Outcome_Of(*active_, Result::Answered);
+        answer_limit_.stop();
+        Command command = std::move(*active_);
+        active_.reset();
+        Write_Outcome outcome = Outcome_Of(command, Result::Answered);
         outcome.record = answer.record;
         outcome.round_trip_ms = round_trip_ms;
-        if (active_->quiet_ms > 0) {
-            Hold(outcome, active_->quiet_ms);
+        if (command.doubted) {
+            outcome.result = Result::Unexpected;
+            if (command.done) {
+                command.done(outcome);
+            }
         } else {
-            Finish_Active(outcome);
+            unconfirmed_.push_back(Unconfirmed{command.number, outcome, std::move(command.done),
+                                               answer.received_ns +
+                                                   std::int64_t(command.quiet_ms) * 1'000'000});
+            Arm_Deadlines();
         }
+        if (command.answered) {
+            command.answered();
+        }
+        Start_Next();
         break;
     }
     case Kind::Error: {
+        answer_limit_.stop();
         Write_Outcome outcome = Outcome_Of(*active_, Result::Error_Answer);
         outcome.error = answer.value;
         outcome.round_trip_ms = round_trip_ms;
-        // A board may still send the 17 of an error answer: it is let in
-        // under this write, not under whatever is written next.
-        Hold(outcome, std::max(active_->quiet_ms, Quiet_Ms()));
+        // A board may still send the 17 of an error answer: nothing is
+        // written until it came or the quiet time passed, so that it is let
+        // in under this write, not under whatever is written next.
+        active_->held = outcome;
+        active_->held_until_ns =
+            answer.received_ns + std::int64_t(std::max(active_->quiet_ms, Quiet_Ms())) * 1'000'000;
+        Arm_Deadlines();
         break;
     }
     case Kind::Version_Part: {
@@ -331,32 +482,42 @@ void Board_Session::Handle(const Board_Answer &answer) {
     }
 }
 
-void Board_Session::Unexpected(const Board_Answer &answer) {
+// An answer that no write waits for: the write it came after may have taken
+// an answer that was not its own.
+void Board_Session::Surplus(const Board_Answer &answer) {
+    const QString after = Write_Name(answer.write);
     const QString text =
-        last_code_
-            ? QStringLiteral("The board sent %1 that no write was waiting for (after PPC code %2).")
+        after.isEmpty()
+            ? QStringLiteral("The board sent %1 that no write was waiting for.")
                   .arg(Answer_Name(answer.cmd))
-                  .arg(*last_code_)
-            : QStringLiteral("The board sent %1 that no write was waiting for.")
-                  .arg(Answer_Name(answer.cmd));
-    if (active_ && active_->cmd == Frame_Protocol_Parser::CMD_PPC_WRITE) {
-        Write_Outcome outcome = Outcome_Of(*active_, Result::Unexpected);
-        if (active_->held) {
-            outcome.record = active_->held->record;
-            outcome.round_trip_ms = active_->held->round_trip_ms;
+            : QStringLiteral("The board sent %1 that no write was waiting for (after %2).")
+                  .arg(Answer_Name(answer.cmd), after);
+    for (auto it = unconfirmed_.begin(); it != unconfirmed_.end(); ++it) {
+        if (it->number != answer.write) {
+            continue;
         }
-        emit unexpected_answer(text);
-        if (active_) {
-            Finish_Active(outcome);
+        Unconfirmed doubted = std::move(*it);
+        unconfirmed_.erase(it);
+        doubted.outcome.result = Result::Unexpected;
+        emit unexpected_answer(text, bool(doubted.done));
+        if (doubted.done) {
+            doubted.done(doubted.outcome);
         }
+        Maybe_Quiet();
         return;
     }
-    emit unexpected_answer(text);
+    if (active_ && active_->number == answer.write && !active_->held && active_->done &&
+        active_->cmd == Frame_Protocol_Parser::CMD_PPC_WRITE) {
+        // Whatever answer it takes now cannot be trusted.
+        active_->doubted = true;
+        emit unexpected_answer(text, true);
+        return;
+    }
+    emit unexpected_answer(text, false);
 }
 
 void Board_Session::Finish_Active(Write_Outcome outcome) {
     answer_limit_.stop();
-    quiet_timer_.stop();
     if (!active_) {
         return;
     }
@@ -368,11 +529,79 @@ void Board_Session::Finish_Active(Write_Outcome outcome) {
     Start_Next();
 }
 
-void Board_Session::Answer_Timed_Out() {
-    if (!active_) {
+// Confirms what has been quiet long enough, ends a held error answer, and
+// arms the timer for the next deadline.
+void Board_Session::Check_Deadlines() {
+    // Answers already on their way up are looked at first.
+    if (worker_->Input_Waiting()) {
+        Take_Answers(connection_);
+        if (worker_->Input_Waiting()) {
+            deadline_timer_.start(1);
+            return;
+        }
+    }
+    const std::int64_t now = Link_Now_Ns();
+    // A surplus to an earlier write can come until a later write could
+    // itself be answered.
+    const std::int64_t later_write_ns =
+        active_ && !active_->held
+            ? active_->written_ns + Line_Timing::Match_Limit_Ns(baud_, 2) + 1'000'000
+            : 0;
+    while (!unconfirmed_.empty() &&
+           std::max(unconfirmed_.front().confirm_ns, later_write_ns) <= now) {
+        Confirm_Before(unconfirmed_.front().number + 1);
+    }
+    if (active_ && active_->held && active_->held_until_ns <= now) {
+        Finish_Active(*active_->held);
+    }
+    Arm_Deadlines();
+    Maybe_Quiet();
+}
+
+void Board_Session::Arm_Deadlines() {
+    std::optional<std::int64_t> next;
+    if (!unconfirmed_.empty()) {
+        next = unconfirmed_.front().confirm_ns;
+    }
+    if (active_ && active_->held) {
+        next = next ? std::min(*next, active_->held_until_ns) : active_->held_until_ns;
+    }
+    if (!next) {
+        deadline_timer_.stop();
         return;
     }
-    if (active_->cmd != Frame_Protocol_Parser::CMD_PPC_WRITE) {
+    deadline_timer_.start(Ms_Until(*next));
+}
+
+void Board_Session::Answer_Timed_Out() {
+    if (!active_ || active_->held) {
+        return;
+    }
+    // A time-out looks first: answers that came are taken before it says
+    // that none did.
+    Take_Answers(connection_);
+    if (!active_ || active_->held) {
+        return;
+    }
+    const std::int64_t due_ns = active_->written_ns + std::int64_t(timeout_ms_) * 1'000'000;
+    const bool fired_late = Link_Now_Ns() - due_ns > LATE_TIMER_NS && looks_ == 0;
+    if ((fired_late || worker_->Input_Waiting()) && looks_ < MAX_LOOKS) {
+        // Stopped or starved: what arrived meanwhile is still on its way up.
+        ++looks_;
+        answer_limit_.start(fired_late ? int(LATE_TIMER_NS / 1'000'000) : 1);
+        return;
+    }
+    Give_Up_Active();
+}
+
+void Board_Session::Give_Up_Active() {
+    const bool ppc_write = active_->cmd == Frame_Protocol_Parser::CMD_PPC_WRITE;
+    // The line is in doubt: what comes for this write now is late, and
+    // nothing is written until one more answer time-out has passed.
+    recovering_ = true;
+    timed_out_write_ = active_->number;
+    recovery_timer_.start(timeout_ms_);
+    if (!ppc_write) {
         // A version step: the handshake gives up, with whatever waits behind it.
         active_.reset();
         queued_.erase(std::remove_if(queued_.begin(), queued_.end(),
@@ -381,10 +610,20 @@ void Board_Session::Answer_Timed_Out() {
                                      }),
                       queued_.end());
         emit version_failed(No_Version_Text(timeout_ms_));
-        Start_Next();
         return;
     }
     Write_Outcome outcome = Outcome_Of(*active_, Result::No_Answer);
     outcome.round_trip_ms = (Link_Now_Ns() - active_->written_ns) / 1e6;
     Finish_Active(outcome);
+}
+
+void Board_Session::Recovered() {
+    recovering_ = false;
+    Start_Next();
+}
+
+void Board_Session::Maybe_Quiet() {
+    if (open_ && !Line_Busy() && queued_.empty()) {
+        emit line_quiet();
+    }
 }

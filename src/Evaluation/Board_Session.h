@@ -5,10 +5,18 @@
 // board its settle time without blocking, clears the line, runs the version
 // handshake and writes PPC codes one at a time, each with its own answer.
 //
-// Every answer is matched to the write it belongs to. An answer that no
-// write is waiting for (late, duplicate, unsolicited) is never taken as a
-// result: it is reported through unexpected_answer, and a write in progress
-// ends with Result::Unexpected.
+// The line carries no sequence numbers, so answers are matched to writes by
+// what the line can carry (Line_Timing):
+// - a frame that came sooner than the line could carry the write and its
+//   answer was on its way before the write, and is not its answer;
+// - nothing is written while a write is in flight: a new write waits until
+//   the one before has its answer or its time-out;
+// - after a time-out the line is in doubt for one more answer time-out: what
+//   comes then is a late answer, never a result, and nothing is written;
+// - an answered write is confirmed once a later write's answer has come, or
+//   once its quiet time has passed with nothing surplus. An answer that no
+//   write waits for casts doubt on the write before it: that write ends as
+//   Unexpected (untrusted) instead of Answered.
 
 #include "APP/APP_Wrapper.h"
 #include "APP/GUI_Worker.h"
@@ -36,11 +44,14 @@ public:
     struct Write_Outcome {
         Result result = Result::Stopped;
         int code = 0;
-        std::optional<Response_Record> record; // with Answered only
-        int error = 0;                         // the error byte of an error answer
-        double round_trip_ms = 0;              // from the write to its answer
+        // With Answered; with Unexpected, the answer that can no longer be
+        // trusted, if one came.
+        std::optional<Response_Record> record;
+        int error = 0;            // the error byte of an error answer
+        double round_trip_ms = 0; // from the write to its answer's arrival
     };
     using Write_Done = std::function<void(const Write_Outcome &)>;
+    using Write_Step = std::function<void()>;
 
     explicit Board_Session(APP_Wrapper &link, QObject *parent = nullptr);
     ~Board_Session() override;
@@ -50,8 +61,9 @@ public:
     void Set_Settle_Ms(int ms) { settle_ms_ = ms; }
     void Set_Answer_Timeout_Ms(int ms) { timeout_ms_ = ms; }
     int Answer_Timeout_Ms() const { return timeout_ms_; }
-    // How long a finished command still listens for surplus answers: a few
-    // frame times at the line's baud rate.
+    // How long an answered write listens for surplus answers before it is
+    // confirmed, when no later write confirms it sooner: a few frame times
+    // at the line's baud rate.
     int Quiet_Ms() const;
 
     // Opens the port and starts the worker; after the settle time the line
@@ -67,36 +79,64 @@ public:
     bool Is_Ready() const { return ready_; }
     // Whether a command is being written or waits.
     bool Busy() const { return active_.has_value() || !queued_.empty(); }
+    // Whether anything is in flight, unconfirmed or in doubt on the line:
+    // closing now could leave an answer for whoever opens the port next.
+    bool Line_Busy() const;
     QString Port() const { return port_; }
+    int Baud() const { return baud_; }
     int Connection() const { return connection_; }
     gui_worker &Worker() { return *worker_; }
 
     // Asks for the firmware version in three steps, each within the answer
     // time-out: version() or version_failed() follows.
     void Read_Version();
-    // Writes one PPC code; done gets exactly one outcome. After the answer
-    // the session listens quiet_ms longer for surplus answers. A write asked
-    // for while another one waits to be sent replaces that one (which ends
-    // Stopped): only the latest wish is written.
-    void Write_Code(int code, int quiet_ms, Write_Done done);
-    // Ends the command in progress and every waiting one with Stopped.
+    // Writes one PPC code; done gets exactly one outcome, once the answer is
+    // confirmed (quiet_ms after it, 0 for Quiet_Ms(), unless a later write's
+    // answer confirms it first). answered, if given, follows as soon as the
+    // answer came, before it is confirmed: the line is free for the next
+    // write. sent follows when the code goes out. A write asked for while
+    // another one waits to be sent replaces that one (which ends Stopped):
+    // only the latest wish is written.
+    void Write_Code(int code, int quiet_ms, Write_Done done, Write_Step answered = {},
+                    Write_Step sent = {});
+    // Ends every waiting command with Stopped. A write in flight is told
+    // Stopped too, but stays on the line until its answer or time-out, so
+    // that nothing is written over it.
     void Cancel();
+    // Ends every command that waits to be written with Stopped; the write
+    // in flight goes on.
+    void Drop_Waiting();
 
     static constexpr int DEFAULT_BAUD = 115200;
     static QString No_Version_Text(int timeout_ms);
+    // The failure sentences, alike for the window and the command line.
+    // "the board answered with error 0x03", "no answer within 1 s", ...
+    static QString Cause_Text(const Write_Outcome &outcome, int timeout_ms);
+    // "PPC code 17: the board answered with error 0x03"
+    static QString Error_Answer_Text(int code, int error);
+    // "No answer to PPC code 17 within 1 s"
+    static QString No_Answer_Text(int code, int timeout_ms);
+    static QString Seconds_Text(int ms);
 
 signals:
-    // The settle time is over and the line was cleared of discarded frames.
+    // The settle time is over and the line was cleared of discarded frames
+    // (with what lay in the port before it opened).
     void ready(int discarded_frames);
     void version(int major, int feature, int minor);
     void version_failed(const QString &reason);
-    // An answer that no write was waiting for; text describes it.
-    void unexpected_answer(const QString &text);
+    // An answer that no write was waiting for; text describes it. When
+    // told_to_write, a write's outcome (Unexpected) says it as well.
+    void unexpected_answer(const QString &text, bool told_to_write);
+    // An answer after its write's time-out: reported, never taken.
+    void late_answer(const QString &text);
     // Frames and answers lost to full queues, counted where they were lost;
-    // said once the traffic has calmed (no answer for a second).
+    // said once the traffic has calmed (no answer for a second), and before
+    // the session closes.
     void answers_dropped(qint64 count);
     // The port failed (unplugged, board gone); the owner closes the session.
     void port_lost();
+    // Nothing in flight, unconfirmed or in doubt any more (Line_Busy false).
+    void line_quiet();
 
 private:
     struct Command {
@@ -104,30 +144,52 @@ private:
         int data = 0;
         int quiet_ms = 0;
         Write_Done done;
+        Write_Step answered;
+        Write_Step sent;
         std::uint64_t number = 0;
         std::int64_t written_ns = 0;
-        std::optional<Write_Outcome> held; // answered, listening for surplus
+        // An error answer, held while its 17 may still come.
+        std::optional<Write_Outcome> held;
+        std::int64_t held_until_ns = 0;
+        // A surplus answer came while it waited: its answer is in doubt.
+        bool doubted = false;
+    };
+    // An answered write waiting to be confirmed.
+    struct Unconfirmed {
+        std::uint64_t number = 0;
+        Write_Outcome outcome;
+        Write_Done done;
+        std::int64_t confirm_ns = 0;
     };
     static Write_Outcome Outcome_Of(const Command &command, Result result);
     void Tell_Stopped(Command &command);
-    void Hold(const Write_Outcome &outcome, int quiet_ms);
     void Settled();
     void Queue(Command command);
     void Start_Next();
     void Take_Answers(int connection);
     void Handle(const Board_Answer &answer);
+    void Answered(const Board_Answer &answer);
+    void Confirm_Before(std::uint64_t number);
+    void Surplus(const Board_Answer &answer);
     void Finish_Active(Write_Outcome outcome);
-    void Unexpected(const Board_Answer &answer);
     void Answer_Timed_Out();
+    void Give_Up_Active();
+    void Check_Deadlines();
+    void Arm_Deadlines();
+    void Recovered();
+    void Tell_Dropped();
+    void Maybe_Quiet();
     void Stop_Worker();
     void Version_Step(int cmd);
+    QString Write_Name(std::uint64_t number) const;
 
     APP_Wrapper &link_;
     std::unique_ptr<gui_worker> worker_;
     QThread worker_thread_;
     QTimer settle_timer_;
     QTimer answer_limit_;
-    QTimer quiet_timer_;
+    QTimer deadline_timer_;
+    QTimer recovery_timer_;
     QTimer calm_timer_;
     qint64 dropped_ = 0;
     QString port_;
@@ -137,14 +199,26 @@ private:
     int settle_ms_;
     int timeout_ms_;
     int connection_ = 0;
+    int stale_frames_ = 0;
     bool open_ = false;
     bool ready_ = false;
     std::uint64_t writes_ = 0;
     std::optional<Command> active_;
+    std::deque<Unconfirmed> unconfirmed_;
     std::deque<Command> queued_;
+    // Looks taken after the time-out fired while input was still on its way.
+    int looks_ = 0;
+    // The write whose time-out left the line in doubt.
+    bool recovering_ = false;
+    std::uint64_t timed_out_write_ = 0;
     int version_parts_[3] = {0, 0, 0};
-    // Last PPC code written, for describing an answer that came after it.
-    std::optional<int> last_code_;
+    // The latest writes: number, command and data, for naming them.
+    struct Written {
+        std::uint64_t number = 0;
+        int cmd = 0;
+        int data = 0;
+    };
+    std::deque<Written> written_;
 
     static std::atomic<int> default_settle_ms_;
 };

@@ -36,11 +36,14 @@ void Sweep_Run::Start() {
     results_.reserve(last_ - first_ + 1);
     next_code_ = first_;
     stopped_at_ = -1;
+    in_flight_ = 0;
+    flight_code_ = -1;
+    stop_asked_ = false;
+    ++sweeps_;
     unexpected_.clear();
     elapsed_s_ = 0;
     outcome_ = Outcome::Running;
     session_.Set_Answer_Timeout_Ms(time_limit_ms_);
-    // The session ends the write in progress as well; the text says why.
     unexpected_watch_ = connect(&session_, &Board_Session::unexpected_answer, this,
                                 [this](const QString &text) { unexpected_ = text; });
     since_start_.start();
@@ -48,26 +51,54 @@ void Sweep_Run::Start() {
 }
 
 void Sweep_Run::Stop() {
-    if (Running()) {
-        // The code in flight ends Stopped, with its row.
-        session_.Cancel();
+    if (!Running()) {
+        return;
     }
-    if (Running()) {
+    stop_asked_ = true;
+    if (in_flight_ == 0) {
         Finish(Outcome::Stopped);
     }
 }
 
+void Sweep_Run::Abandon() {
+    if (!Running()) {
+        return;
+    }
+    if (flight_code_ >= 0) {
+        Add(Result{flight_code_, std::nullopt, 0, 0});
+    }
+    Finish(Outcome::Stopped);
+}
+
+// The next code goes out as soon as the one before has its answer; that
+// answer is confirmed (and its row added) once the next answer has come.
 void Sweep_Run::Write_Next() {
-    if (next_code_ > last_) {
-        Finish(Outcome::Done);
+    if (next_code_ > last_ || stop_asked_) {
         return;
     }
     const int code = next_code_++;
-    // After the last code the sweep listens a little longer: a surplus
-    // answer then shows that answers and codes came apart.
-    const int quiet_ms = code == last_ ? session_.Quiet_Ms() : 0;
-    session_.Write_Code(code, quiet_ms,
-                        [this](const Board_Session::Write_Outcome &outcome) { Take(outcome); });
+    const int sweep = sweeps_;
+    ++in_flight_;
+    flight_code_ = code;
+    session_.Write_Code(
+        code, session_.Quiet_Ms(),
+        [this, sweep](const Board_Session::Write_Outcome &outcome) {
+            if (sweep == sweeps_) {
+                Take(outcome);
+            }
+        },
+        [this, sweep] {
+            if (sweep == sweeps_) {
+                Answered();
+            }
+        });
+}
+
+void Sweep_Run::Answered() {
+    flight_code_ = -1;
+    if (Running()) {
+        Write_Next();
+    }
 }
 
 void Sweep_Run::Add(const Result &result) {
@@ -76,23 +107,34 @@ void Sweep_Run::Add(const Result &result) {
 }
 
 void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
+    --in_flight_;
+    if (outcome.code == flight_code_) {
+        flight_code_ = -1;
+    }
     if (!Running()) {
         return;
     }
     using R = Board_Session::Result;
-    Add(Result{outcome.code,
-               outcome.result == R::Answered || outcome.result == R::Unexpected ? outcome.record
-                                                                                : std::nullopt,
-               outcome.error, outcome.round_trip_ms});
+    Result result{outcome.code, outcome.result == R::Answered ? outcome.record : std::nullopt,
+                  outcome.error, outcome.round_trip_ms};
+    if (outcome.result == R::Unexpected) {
+        // Its answer may be another code's: kept for the record, not trusted.
+        result.record = outcome.record;
+        result.trusted = false;
+    }
+    Add(result);
     switch (outcome.result) {
     case R::Answered:
-        Write_Next();
+        if (outcome.code == last_ || (stop_asked_ && in_flight_ == 0)) {
+            Finish(outcome.code == last_ ? Outcome::Done : Outcome::Stopped);
+        }
         break;
     case R::Error_Answer:
         Finish(Outcome::Error_Answer);
         break;
     case R::No_Answer:
-        Finish(Outcome::No_Answer);
+        // Stopped by hand while its last code waited: it ends as stopped.
+        Finish(stop_asked_ ? Outcome::Stopped : Outcome::No_Answer);
         break;
     case R::Unexpected:
         Finish(Outcome::Unexpected);
@@ -110,21 +152,31 @@ void Sweep_Run::Finish(Outcome outcome) {
     disconnect(unexpected_watch_);
     elapsed_s_ = since_start_.nsecsElapsed() / 1e9;
     stopped_at_ = results_.isEmpty() ? first_ : results_.last().code;
+    if (const std::optional<int> untrusted = First_Untrusted()) {
+        stopped_at_ = *untrusted;
+    }
     outcome_ = outcome;
     emit finished(outcome);
+}
+
+std::optional<int> Sweep_Run::First_Untrusted() const {
+    for (const Result &result : results_) {
+        if (!result.trusted) {
+            return result.code;
+        }
+    }
+    return std::nullopt;
 }
 
 QString Sweep_Run::Stop_Message() const {
     const int code = stopped_at_;
     switch (outcome_) {
     case Outcome::Error_Answer:
-        return QStringLiteral("PPC code %1: the board answered with error 0x%2; sweep stopped.")
-            .arg(code)
-            .arg(results_.isEmpty() ? 0 : results_.last().error, 2, 16, QLatin1Char('0'));
+        return Board_Session::Error_Answer_Text(code, results_.isEmpty() ? 0 : results_.last().error) +
+               QStringLiteral("; sweep stopped.");
     case Outcome::No_Answer:
-        return QStringLiteral("No answer to PPC code %1 within %2 s; sweep stopped.")
-            .arg(code)
-            .arg(QString::number(time_limit_ms_ / 1000.0));
+        return Board_Session::No_Answer_Text(code, time_limit_ms_) +
+               QStringLiteral("; sweep stopped.");
     case Outcome::Unexpected:
         return QStringLiteral("PPC code %1: the board sent an answer that no write was waiting "
                               "for; the results from here on cannot be trusted; sweep stopped.")
@@ -143,6 +195,9 @@ QString Sweep_Run::Summary() const {
     int without_ack = 0;
     std::vector<double> trips;
     for (const Result &result : results_) {
+        if (!result.trusted) {
+            continue;
+        }
         trips.push_back(result.round_trip_ms);
         if (result.record) {
             ++answered;
@@ -186,6 +241,9 @@ QString Sweep_Run::CSV_Row(const Result &r, double fs) {
 QString Sweep_Run::CSV(const QVector<Result> &results, double fs) {
     QString text = CSV_Header() + QLatin1Char('\n');
     for (const Result &r : results) {
+        if (!r.trusted) {
+            break; // from here on the rows may belong to other codes
+        }
         text += CSV_Row(r, fs) + QLatin1Char('\n');
     }
     return text;

@@ -29,6 +29,9 @@ public:
         std::optional<Response_Record> record; // empty for an error answer or none
         int error = 0;                         // error byte of an error answer, else 0
         double round_trip_ms = 0;              // from the write to the answer
+        // false for the answer that a surplus answer cast doubt on: it may
+        // belong to another code.
+        bool trusted = true;
     };
 
     enum class Outcome {
@@ -52,9 +55,13 @@ public:
 
     // Forgets the last sweep's results and writes the first code.
     void Start();
-    // Ends a running sweep; the code written last, answered or not, is in
-    // the results. No further code is written.
+    // Ends a running sweep once the code in flight has its answer or its
+    // time-out, so that nothing is written over it; that code is in the
+    // results. No further code is written.
     void Stop();
+    // Ends a running sweep at once (the program is ending): a code still in
+    // flight gets a row without an answer.
+    void Abandon();
 
     bool Running() const { return outcome_ == Outcome::Running; }
     Outcome outcome() const { return outcome_; }
@@ -67,7 +74,9 @@ public:
     QString Stop_Message() const;
     // Codes answered, how many without ACK, median and slowest round trip.
     QString Summary() const;
-    // Header row and one row per result; VOUT1 at full scale fs.
+    // The first code whose row cannot be trusted, if any.
+    std::optional<int> First_Untrusted() const;
+    // Header row and one row per trusted result; VOUT1 at full scale fs.
     static QString CSV(const QVector<Result> &results, double fs);
     bool Write_CSV(QIODevice &out, double fs) const;
 
@@ -83,6 +92,7 @@ signals:
 
 private:
     void Write_Next();
+    void Answered();
     void Take(const Board_Session::Write_Outcome &outcome);
     void Add(const Result &result);
     void Finish(Outcome outcome);
@@ -93,6 +103,12 @@ private:
     int time_limit_ms_ = DEFAULT_TIME_LIMIT_MS;
     int next_code_ = 0;
     int stopped_at_ = -1;
+    // Writes whose outcome has not come yet; a sweep's own callbacks carry
+    // its number, so that a late one never lands in the next sweep.
+    int in_flight_ = 0;
+    int sweeps_ = 0;
+    int flight_code_ = -1;
+    bool stop_asked_ = false;
     QString unexpected_;
     Outcome outcome_ = Outcome::Idle;
     QVector<Result> results_;

@@ -282,6 +282,16 @@ public:
 
 private:
     std::int64_t Tick() { return ++now_; }
+    int open_surplus_ = 0;
+    std::size_t matcher_mark_ = 0; // the mark that the matcher's frames now belong to
+
+    bool Awaited_By(std::size_t index, const Parsed_Frame &frame) const {
+        const Mark &mark = marks_[index];
+        if (mark.cmd != Parser::CMD_PPC_WRITE || mark.finished) {
+            return false;
+        }
+        return frame.cmd == Parser::RSP_PPC_STATUS ? !mark.first_status : !mark.first_data;
+    }
 
     void Match(const Pending &pending) {
         const Parsed_Frame &frame = pending.frame;
@@ -291,8 +301,21 @@ private:
         if (discard) {
             return;
         }
-        matcher_.Follow_Writes(frame.received_ns);
+        // The second frame of a surplus pair, right behind its first, is
+        // told with it: it stays with the first one's write and says nothing.
+        const bool ppc_frame = frame.cmd == Parser::RSP_PPC_STATUS || frame.cmd == Parser::RSP_PPC_DATA;
+        const bool completes_surplus = open_surplus_ != 0 && ppc_frame && frame.cmd != open_surplus_;
+        matcher_.Follow_Writes(frame);
         const std::optional<Board_Answer> answer = matcher_.Answer(frame);
+        open_surplus_ = 0;
+        if (completes_surplus && (pending.mark != matcher_mark_ || !Awaited_By(matcher_mark_, frame))) {
+            FUZZ_CHECK(!answer, "the rest of a surplus pair told again");
+            return;
+        }
+        matcher_mark_ = pending.mark;
+        if (answer && answer->kind == Board_Answer::Kind::Unexpected && ppc_frame) {
+            open_surplus_ = frame.cmd;
+        }
 
         Mark &mark = marks_[pending.mark];
         bool new_status = false;

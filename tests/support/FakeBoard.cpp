@@ -1,5 +1,6 @@
 #include "FakeBoard.h"
 
+#include "Common/Line_Timing.h"
 #include "MW/Frame_Protocol_Parser.h"
 
 #include <QDebug>
@@ -44,7 +45,8 @@ bool lockedElsewhere(const QString &portPath) {
 }
 } // namespace
 
-FakeBoard::FakeBoard() {
+FakeBoard::FakeBoard()
+    : line_baud_(Line_Timing::DEFAULT_BAUD) {
     QList<std::pair<int, int>> skipped;
     for (int attempt = 0; attempt < 8; ++attempt) {
         char name[256] = {};
@@ -141,6 +143,9 @@ void FakeBoard::handleBytes(const QByteArray &bytes) {
             complete.append(pending_.left(Frame_Protocol_Parser::FP_Frame_Size));
             pending_.remove(0, Frame_Protocol_Parser::FP_Frame_Size);
         }
+        if (!complete.isEmpty()) {
+            last_frame_at_ = std::chrono::steady_clock::now();
+        }
         frames_.append(complete);
         auto_answer = auto_answer_;
     }
@@ -153,6 +158,7 @@ void FakeBoard::handleBytes(const QByteArray &bytes) {
 }
 
 void FakeBoard::answer(const QByteArray &received) {
+    const auto received_at = std::chrono::steady_clock::now();
     Frame_Protocol_Parser parser;
     parser.FP_Set_Elements(received);
     if (!parser.FP_Check_Format() || !parser.FP_Check_CRC()) {
@@ -181,19 +187,20 @@ void FakeBoard::answer(const QByteArray &received) {
     case Frame_Protocol_Parser::CMD_VERSION_MAJOR:
     case Frame_Protocol_Parser::CMD_VERSION_FEATURE:
     case Frame_Protocol_Parser::CMD_VERSION_MINOR:
-        send(frame(command.cmd + 1,
-                   version[(command.cmd - Frame_Protocol_Parser::CMD_VERSION_MAJOR) / 2], 0));
+        sendPaced(frame(command.cmd + 1,
+                        version[(command.cmd - Frame_Protocol_Parser::CMD_VERSION_MAJOR) / 2], 0),
+                  received_at);
         break;
     case Frame_Protocol_Parser::CMD_PPC_WRITE: {
         const std::uint8_t code = command.data1;
         if (script) {
             const QByteArray bytes = script(code, nth);
             if (!bytes.isEmpty()) {
-                send(bytes);
+                sendPaced(bytes, received_at);
             }
             break;
         }
-        send(status16(code, error_byte) + data17(code));
+        sendPaced(status16(code, error_byte) + data17(code), received_at);
         break;
     }
     default:
@@ -214,6 +221,38 @@ QByteArray FakeBoard::status16(std::uint8_t code, std::uint8_t error) {
 QByteArray FakeBoard::data17(std::uint8_t code) {
     return frame(Frame_Protocol_Parser::RSP_PPC_DATA, code,
                  std::uint8_t(addressOf(code) << 5 | autoCrcOf(code)));
+}
+
+void FakeBoard::sendPaced(const QByteArray &bytes,
+                          std::chrono::steady_clock::time_point received) {
+    int baud = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        baud = line_baud_;
+    }
+    if (baud <= 0) {
+        send(bytes);
+        return;
+    }
+    for (int at = 0, k = 1; at < bytes.size(); at += Line_Timing::FRAME_BYTES, ++k) {
+        std::this_thread::sleep_until(
+            received + std::chrono::nanoseconds(Line_Timing::Earliest_Answer_Ns(baud, k)));
+        send(bytes.mid(at, Line_Timing::FRAME_BYTES));
+    }
+}
+
+void FakeBoard::sendAnswer(const QByteArray &bytes) {
+    std::chrono::steady_clock::time_point received;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        received = last_frame_at_;
+    }
+    sendPaced(bytes, received);
+}
+
+void FakeBoard::setLineBaud(int baud) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    line_baud_ = baud;
 }
 
 void FakeBoard::send(const QByteArray &bytes) {

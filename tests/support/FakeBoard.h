@@ -10,7 +10,10 @@
 //                              data1 = 0x02 (ACK) | parityOf(c)
 //                          17: data0 = c,
 //                              data1 = addressOf(c) << 5 | autoCrcOf(c)
-// Only frames that pass the marker and CRC checks are answered.
+// Only frames that pass the marker and CRC checks are answered, and no sooner
+// than a real line could carry the command and each answer frame
+// (Line_Timing, at lineBaud(); setLineBaud(0) answers at once). What a test
+// sends with send() goes out at once.
 
 #include "Common/Link_Types.h"
 
@@ -18,6 +21,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -38,6 +42,9 @@ public:
 
     // Writes bytes as the board; does nothing after hangUp().
     void send(const QByteArray &bytes);
+    // Sends bytes as the answer to the last frame received: each 10-byte
+    // frame no sooner than the line could carry it (waits for that).
+    void sendAnswer(const QByteArray &bytes);
     // A correct frame with its CRC, high byte first.
     static QByteArray frame(std::uint8_t cmd, std::uint8_t d0, std::uint8_t d1,
                             std::uint8_t len = 2);
@@ -51,6 +58,7 @@ public:
     void clearReceived();
 
     void setAutoAnswer(bool on);
+    void setLineBaud(int baud);
     void setVersion(std::uint8_t major, std::uint8_t feature, std::uint8_t minor);
     void setErrorByte(std::uint8_t error);
     // Bytes sent once, in a write of their own, just before the next auto
@@ -77,6 +85,8 @@ private:
     void handleBytes(const QByteArray &bytes);
     void answer(const QByteArray &frame);
     void writeAll(const QByteArray &bytes);
+    // Sends an answer's frames each when the line could have carried it.
+    void sendPaced(const QByteArray &bytes, std::chrono::steady_clock::time_point received);
 
     int master_fd_ = -1;
     int slave_fd_ = -1; // held so the master never sees a hang-up while the program is closed
@@ -89,6 +99,8 @@ private:
     QByteArray pending_;
     QList<QByteArray> frames_;
     bool auto_answer_ = false;
+    std::chrono::steady_clock::time_point last_frame_at_{};
+    int line_baud_;
     std::uint8_t version_[3] = {1, 2, 3};
     std::uint8_t error_byte_ = 0;
     QByteArray stray_;

@@ -177,7 +177,8 @@ Options:
   --delay-ms N               wait N ms after a complete command frame before
                              answering it (bootloader answers are not delayed)
   --baud N                   pace the line: every byte in either direction takes
-                             10 bit times at N baud (8N1); 0 = unpaced (default)
+                             10 bit times at N baud (8N1), as on a real line
+                             (default 115200); 0 = unpaced, faster than any line
   --silent                   never answer anything
   --garbage N                send N garbage bytes (never FF, N <= 1048576) just
                              before the first command-frame answer after each

@@ -15,7 +15,7 @@ public:
     bool status_first = true; // answer 16 before 17
     std::uint8_t error_byte = 0;
     unsigned delay_ms = 0;
-    unsigned baud = 0; // 0: bytes are not paced
+    unsigned baud = 115200; // as a real line; 0: bytes are not paced
     bool silent = false;
     unsigned garbage = 0;
     unsigned hangup_after = 0; // 0: never

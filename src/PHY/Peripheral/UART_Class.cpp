@@ -122,6 +122,8 @@ const QHash<QString, UART_Class::IO_Ctrl_Entry> &UART_Class::UART_IO_CTRL_Dict()
         {"OPEN", {nullptr, [](UART_Class &u) { return QVariant(bool(u.UART_Is_Open_flg)); }}},
         {"OPEN ERROR",
          {nullptr, [](UART_Class &u) { return QVariant::fromValue(u._get_serial_open_error()); }}},
+        {"STALE BYTES",
+         {nullptr, [](UART_Class &u) { return QVariant(u._get_serial_stale_bytes()); }}},
     };
     return dict;
 }

@@ -64,7 +64,8 @@ public:
     bool UART_Close();
     void UART_Flush();
     // {"SET"|"GET", key[, value]}: the setting, true after "SET", the open
-    // flag for "OPEN", why the last open failed for "OPEN ERROR" (a Port_Open_Error).
+    // flag for "OPEN", why the last open failed for "OPEN ERROR" (a Port_Open_Error),
+    // the bytes discarded at the last open for "STALE BYTES".
     // Throws Link_Error for a request it cannot serve.
     QVariant UART_IO_Control(const IO_Frame &frame);
     // Chunks the full UART queue refused since the last take; `take` starts

@@ -221,6 +221,10 @@ Port_Open_Error Serial_Class::_get_serial_open_error() const {
     return port_object().open_error();
 }
 
+qint64 Serial_Class::_get_serial_stale_bytes() const {
+    return port_object().stale_bytes();
+}
+
 int Serial_Class::_get_in_waiting() const {
     return int(
         port_object()

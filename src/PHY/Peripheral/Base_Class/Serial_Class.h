@@ -58,6 +58,8 @@ public:
     bool _get_is_connected() const;
     // Why the last _open() failed (code 0 after a successful one).
     Port_Open_Error _get_serial_open_error() const;
+    // Bytes buffered before the last open, discarded unread.
+    qint64 _get_serial_stale_bytes() const;
     int _get_in_waiting() const;
     int _get_out_waiting() const;
     bool _get_ri() const;

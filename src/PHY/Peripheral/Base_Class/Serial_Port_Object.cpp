@@ -6,6 +6,9 @@
 #include <QTimer>
 
 #include <cmath>
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
 #include <utility>
 
 namespace {
@@ -99,6 +102,11 @@ Port_Open_Error Serial_Port_Object::open_error() const {
     return {open_result_.error, open_result_.text};
 }
 
+qint64 Serial_Port_Object::stale_bytes() const {
+    std::lock_guard<std::mutex> lock(settings_mutex_);
+    return open_result_.stale_bytes;
+}
+
 void Serial_Port_Object::set_open_result(const Serial_Open_Result &result) {
     std::lock_guard<std::mutex> lock(settings_mutex_);
     open_result_ = result;
@@ -168,6 +176,16 @@ Serial_Open_Result Serial_Port_Object::open_on_port_thread(QSerialPort &port,
     if (!port.open(QIODevice::ReadWrite)) {
         return {false, port.error(), port.errorString()};
     }
+    // What the system buffered before the open (a late answer to an earlier
+    // program, say) is no answer to anything written from now on.
+    qint64 stale = 0;
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (::ioctl(int(port.handle()), FIONREAD, &waiting) == 0) {
+        stale = waiting;
+    }
+#endif
+    port.clear(QSerialPort::Input);
     quiet_timer_ = new QTimer(&port);
     quiet_timer_->setSingleShot(true);
     quiet_timer_->setTimerType(Qt::PreciseTimer);
@@ -187,7 +205,7 @@ Serial_Open_Result Serial_Port_Object::open_on_port_thread(QSerialPort &port,
                      });
     reading_ = false;
     failure_.clear();
-    return {true, QSerialPort::NoError, QString()};
+    return {true, QSerialPort::NoError, QString(), stale};
 }
 
 bool Serial_Port_Object::close(int timeout_ms) {

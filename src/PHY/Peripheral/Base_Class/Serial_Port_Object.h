@@ -48,6 +48,8 @@ struct Serial_Open_Result {
     bool opened = false;
     QSerialPort::SerialPortError error = QSerialPort::NoError;
     QString text; // the port's own words; empty after a successful open
+    // Bytes that lay in the port before it opened, discarded unread.
+    qint64 stale_bytes = 0;
 };
 
 class Serial_Port_Object {
@@ -69,6 +71,9 @@ public:
     bool is_open() const { return open_; }
     // Why the last open() failed; code 0 after a successful one.
     Port_Open_Error open_error() const;
+    // Bytes the system had buffered for the port before the last open; they
+    // were discarded, since nothing written on this connection asked for them.
+    qint64 stale_bytes() const;
     // Ends the port thread, which closes the port. false when not open, or
     // when the thread did not end within timeout_ms (it stays open then).
     bool close(int timeout_ms);
