@@ -186,7 +186,8 @@ void tst_sweep::full_sweep() {
         messages << Message(line);
     }
     QCOMPARE(messages.first(), QString("Sweeping PPC Code..."));
-    QCOMPARE(messages.at(messages.size() - 3), DONE);
+    QVERIFY2(messages.at(messages.size() - 3) == DONE,
+             qPrintable(messages.mid(messages.size() - 6).join(" / ")));
     QVERIFY2(SUMMARY.match(messages.at(messages.size() - 2)).hasMatch(),
              qPrintable(messages.at(messages.size() - 2)));
     // The chip is left at the code it had before the sweep.

@@ -148,8 +148,9 @@ void tst_worker::matching_data() {
         << Script{"w15", "16:0,255", "17:37,69"} << QStringList{"R1:1,1,37,2,5"};
     QTest::newRow("16 with high bits, no ACK")
         << Script{"w15", "16:0,253", "17:37,69"} << QStringList{"R1:0,1,37,2,5"};
-    QTest::newRow("duplicate pair") << Script{"w15", "16:0,2", "17:1,33", "16:0,2", "17:1,33"}
-                                    << QStringList{"R1:1,0,1,1,1", "U1:16"}; // one surplus pair, told once
+    QTest::newRow("duplicate pair")
+        << Script{"w15", "16:0,2", "17:1,33", "16:0,2", "17:1,33"}
+        << QStringList{"R1:1,0,1,1,1", "U1:16"}; // one surplus pair, told once
     QTest::newRow("16-17-17") << Script{"w15", "16:0,2", "17:1,33", "17:1,33"}
                               << QStringList{"R1:1,0,1,1,1", "U1:17"};
     QTest::newRow("17-17 before the 16")

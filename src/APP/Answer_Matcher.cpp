@@ -7,14 +7,16 @@
 
 namespace {
 bool Is_Ppc_Answer(int cmd) {
-    return cmd == Frame_Protocol_Parser::RSP_PPC_STATUS || cmd == Frame_Protocol_Parser::RSP_PPC_DATA;
+    return cmd == Frame_Protocol_Parser::RSP_PPC_STATUS ||
+           cmd == Frame_Protocol_Parser::RSP_PPC_DATA;
 }
 } // namespace
 
 // The other frame of a surplus answer, right behind its first (within one
 // and a half frame times; on an unpaced line, whenever it comes next).
 bool Answer_Matcher::Completes_Surplus(const Parsed_Frame &frame) const {
-    const std::int64_t back_to_back_ns = 3 * Line_Timing::FRAME_BYTES * Line_Timing::Byte_Ns(baud_) / 2;
+    const std::int64_t back_to_back_ns =
+        3 * Line_Timing::FRAME_BYTES * Line_Timing::Byte_Ns(baud_) / 2;
     return open_surplus_cmd_ != 0 && Is_Ppc_Answer(frame.cmd) && frame.cmd != open_surplus_cmd_ &&
            (baud_ <= 0 || frame.received_ns - open_surplus_ns_ <= back_to_back_ns);
 }
@@ -41,8 +43,8 @@ void Answer_Matcher::Clear_Line(std::int64_t now_ns) {
 }
 
 void Answer_Matcher::Note_Write(std::uint64_t number, int cmd, std::int64_t now_ns) {
-    writes_.push_back(Write_Mark{number, cmd, now_ns,
-                                 now_ns + Line_Timing::Match_Limit_Ns(baud_, 1)});
+    writes_.push_back(
+        Write_Mark{number, cmd, now_ns, now_ns + Line_Timing::Match_Limit_Ns(baud_, 1)});
 }
 
 bool Answer_Matcher::Discards(std::int64_t received_ns) const {
@@ -154,7 +156,7 @@ std::optional<Board_Answer> Answer_Matcher::Answer(const Parsed_Frame &frame) {
     }
     answered_ = true;
     answer.kind = Board_Answer::Kind::Record;
-    answer.record = Response_Record{(*status_)[0], (*status_)[1], (*data_)[0], (*data_)[1],
-                                    (*data_)[2]};
+    answer.record =
+        Response_Record{(*status_)[0], (*status_)[1], (*data_)[0], (*data_)[1], (*data_)[2]};
     return answer;
 }

@@ -29,8 +29,8 @@ Cli_Board::Cli_Board(int settle_ms, int timeout_ms)
         }
         // Said once the line is quiet, with the rows that the write in
         // flight still brought.
-        said_at_quit_ = interrupted_line ? interrupted_line
-                                         : [] { return QStringLiteral("interrupted"); };
+        said_at_quit_ =
+            interrupted_line ? interrupted_line : [] { return QStringLiteral("interrupted"); };
         Finish(Cli_Command::INTERRUPTED);
     });
     connect(session_.get(), &Board_Session::line_quiet, this, [this] {

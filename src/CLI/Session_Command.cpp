@@ -90,6 +90,12 @@ private:
                 return;
             }
             Step_Command *step = Find(name);
+            if (!detached_.empty() && step != &write_) {
+                // Answers come in the order of the lines: this one waits
+                // until the writes before it are confirmed.
+                lines_.push_front(line);
+                return;
+            }
             if (!step) {
                 Answer_Failure(name, Cli_Command::USAGE,
                                QStringLiteral("session: unknown command \"%1\"; give version, "
@@ -108,6 +114,10 @@ private:
                 QCommandLineParser parser;
                 step->Add_Step_Options(parser);
                 usable = Cli_App::Parse(parser, *step, words) && step->Check_Step_Options(parser);
+            }
+            if (!usable && !detached_.empty()) {
+                lines_.push_front(line);
+                return;
             }
             if (!usable) {
                 Answer_Failure(name, Cli_Command::USAGE, error);
@@ -165,6 +175,10 @@ private:
         if (ending_ && detached_.empty() && !current_) {
             QMetaObject::invokeMethod(
                 this, [this] { board_.Finish(status_); }, Qt::QueuedConnection);
+        } else if (detached_.empty()) {
+            // A line that waited for the writes before it.
+            QMetaObject::invokeMethod(
+                this, [this] { Next(); }, Qt::QueuedConnection);
         }
     }
 

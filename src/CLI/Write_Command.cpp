@@ -82,15 +82,15 @@ void Write_Command::Start(Board_Session &session, Done done) {
             switch (outcome.result) {
             case Result::Answered: {
                 const bool printed =
-                    Json() ? Print_Json(Answer_Json(Name(), code, fs, outcome.record,
-                                                    outcome.error, outcome.round_trip_ms))
+                    Json() ? Print_Json(Answer_Json(Name(), code, fs, outcome.record, outcome.error,
+                                                    outcome.round_trip_ms))
                            : Print(Answer_Line(code, fs, *outcome.record));
                 done(printed ? SUCCESS : OUTPUT_ERROR, printed ? QString() : Output_Failure());
                 break;
             }
             case Result::Error_Answer:
-                done(BOARD_ERROR, Board_Session::Error_Answer_Text(code, outcome.error) +
-                                      QLatin1Char('.'));
+                done(BOARD_ERROR,
+                     Board_Session::Error_Answer_Text(code, outcome.error) + QLatin1Char('.'));
                 break;
             case Result::No_Answer:
                 done(NO_ANSWER, Board_Session::No_Answer_Text(code, timeout_ms) + QLatin1Char('.'));

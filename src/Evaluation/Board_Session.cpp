@@ -170,7 +170,8 @@ bool Board_Session::Open(const QString &port, int baud) {
     looks_ = 0;
     written_.clear();
     const qint64 stale_bytes =
-        link_.APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("STALE BYTES")})
+        link_
+            .APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("STALE BYTES")})
             .toLongLong();
     stale_frames_ = int((stale_bytes + Line_Timing::FRAME_BYTES - 1) / Line_Timing::FRAME_BYTES);
     // Whatever the board sends while it restarts is no answer to anything.
@@ -437,9 +438,9 @@ void Board_Session::Answered(const Board_Answer &answer) {
                 command.done(outcome);
             }
         } else {
-            unconfirmed_.push_back(Unconfirmed{command.number, outcome, std::move(command.done),
-                                               answer.received_ns +
-                                                   std::int64_t(command.quiet_ms) * 1'000'000});
+            unconfirmed_.push_back(
+                Unconfirmed{command.number, outcome, std::move(command.done),
+                            answer.received_ns + std::int64_t(command.quiet_ms) * 1'000'000});
             Arm_Deadlines();
         }
         if (command.answered) {

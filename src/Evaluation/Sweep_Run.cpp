@@ -172,7 +172,8 @@ QString Sweep_Run::Stop_Message() const {
     const int code = stopped_at_;
     switch (outcome_) {
     case Outcome::Error_Answer:
-        return Board_Session::Error_Answer_Text(code, results_.isEmpty() ? 0 : results_.last().error) +
+        return Board_Session::Error_Answer_Text(code,
+                                                results_.isEmpty() ? 0 : results_.last().error) +
                QStringLiteral("; sweep stopped.");
     case Outcome::No_Answer:
         return Board_Session::No_Answer_Text(code, time_limit_ms_) +

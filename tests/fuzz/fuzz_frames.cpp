@@ -303,12 +303,15 @@ private:
         }
         // The second frame of a surplus pair, right behind its first, is
         // told with it: it stays with the first one's write and says nothing.
-        const bool ppc_frame = frame.cmd == Parser::RSP_PPC_STATUS || frame.cmd == Parser::RSP_PPC_DATA;
-        const bool completes_surplus = open_surplus_ != 0 && ppc_frame && frame.cmd != open_surplus_;
+        const bool ppc_frame =
+            frame.cmd == Parser::RSP_PPC_STATUS || frame.cmd == Parser::RSP_PPC_DATA;
+        const bool completes_surplus =
+            open_surplus_ != 0 && ppc_frame && frame.cmd != open_surplus_;
         matcher_.Follow_Writes(frame);
         const std::optional<Board_Answer> answer = matcher_.Answer(frame);
         open_surplus_ = 0;
-        if (completes_surplus && (pending.mark != matcher_mark_ || !Awaited_By(matcher_mark_, frame))) {
+        if (completes_surplus &&
+            (pending.mark != matcher_mark_ || !Awaited_By(matcher_mark_, frame))) {
             FUZZ_CHECK(!answer, "the rest of a surplus pair told again");
             return;
         }

@@ -95,6 +95,14 @@ void FakeBoard::stopReader() {
 
 void FakeBoard::hangUp() {
     stopReader();
+    std::vector<std::thread> later;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        later.swap(later_);
+    }
+    for (std::thread &thread : later) {
+        thread.join();
+    }
     std::lock_guard<std::mutex> lock(write_mutex_);
     if (master_fd_ >= 0) {
         close(master_fd_);
@@ -223,12 +231,12 @@ QByteArray FakeBoard::data17(std::uint8_t code) {
                  std::uint8_t(addressOf(code) << 5 | autoCrcOf(code)));
 }
 
-void FakeBoard::sendPaced(const QByteArray &bytes,
-                          std::chrono::steady_clock::time_point received) {
+void FakeBoard::sendPaced(const QByteArray &bytes, std::chrono::steady_clock::time_point received) {
     int baud = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         baud = line_baud_;
+        received += std::chrono::milliseconds(answer_delay_ms_);
     }
     if (baud <= 0) {
         send(bytes);
@@ -239,6 +247,20 @@ void FakeBoard::sendPaced(const QByteArray &bytes,
             received + std::chrono::nanoseconds(Line_Timing::Earliest_Answer_Ns(baud, k)));
         send(bytes.mid(at, Line_Timing::FRAME_BYTES));
     }
+}
+
+void FakeBoard::sendLater(const QByteArray &bytes, int delay_ms) {
+    const QByteArray copy(bytes.constData(), bytes.size());
+    std::lock_guard<std::mutex> lock(mutex_);
+    later_.emplace_back([this, copy, delay_ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        send(copy);
+    });
+}
+
+void FakeBoard::setAnswerDelay(int ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answer_delay_ms_ = ms;
 }
 
 void FakeBoard::sendAnswer(const QByteArray &bytes) {

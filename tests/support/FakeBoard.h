@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class FakeBoard {
 public:
@@ -42,6 +43,11 @@ public:
 
     // Writes bytes as the board; does nothing after hangUp().
     void send(const QByteArray &bytes);
+    // Sends bytes after delay_ms, from a thread of its own, as a board that
+    // speaks late; the threads end with the board.
+    void sendLater(const QByteArray &bytes, int delay_ms);
+    // Auto answers wait this much longer than the line needs (default 0).
+    void setAnswerDelay(int ms);
     // Sends bytes as the answer to the last frame received: each 10-byte
     // frame no sooner than the line could carry it (waits for that).
     void sendAnswer(const QByteArray &bytes);
@@ -100,6 +106,8 @@ private:
     QList<QByteArray> frames_;
     bool auto_answer_ = false;
     std::chrono::steady_clock::time_point last_frame_at_{};
+    int answer_delay_ms_ = 0;
+    std::vector<std::thread> later_;
     int line_baud_;
     std::uint8_t version_[3] = {1, 2, 3};
     std::uint8_t error_byte_ = 0;
