@@ -743,7 +743,7 @@ void MainWindow_Form::Save_File() {
     if (csv) {
         Whole_File file(file_name);
         const bool written =
-            file.Open() &&
+            file.Check(true) &&
             file.Write(
                 Sweep_Run::CSV(sweep_run->results(), ui_main->fs_vout_spinbox->value()).toUtf8()) &&
             file.Commit();

@@ -5,6 +5,7 @@
 
 #include "APP/GUI_Lib/TextEdit_Class.h"
 #include "APP/Log_Box.h"
+#include "File_Size_Limit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,28 +51,6 @@ bool write_file(const QString &path, const QByteArray &bytes) {
 QColor colour_of(const QTextBlock &block) {
     return block.begin().fragment().charFormat().foreground().color();
 }
-
-// Files above `bytes` cannot be written while it lives (for root too).
-class File_Size_Limit {
-public:
-    explicit File_Size_Limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~File_Size_Limit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = nullptr;
-    bool ok_ = false;
-};
 
 // Counts the box's word that it keeps the lines in memory, while it lives.
 class Memory_Warnings {
@@ -456,6 +435,9 @@ void tst_log_box::failingExportLeavesTheTarget_data() {
     QTest::newRow("target is a folder") << "target is a folder";
     QTest::newRow("target is a pipe") << "target is a pipe";
     QTest::newRow("disk full while writing") << "disk full while writing";
+    // The last bytes are the ones a file device keeps in its buffer until
+    // the commit, which does not say that writing them failed.
+    QTest::newRow("disk full at the commit") << "disk full at the commit";
 }
 
 void tst_log_box::failingExportLeavesTheTarget() {
@@ -465,9 +447,11 @@ void tst_log_box::failingExportLeavesTheTarget() {
     QString target = folder.filePath(QStringLiteral("log.txt"));
     const QByteArray before("the earlier export\n");
     QVERIFY(write_file(target, before));
-    // Enough text that the writing cannot be held back until the end.
-    append_numbered(0, 20000);
+    // Enough text that the writing cannot be held back until the end, or
+    // less than a buffer's worth.
+    append_numbered(0, how == "disk full at the commit" ? 1000 : 20000);
     turn();
+    const qint64 size = box->Full_Text().toLocal8Bit().size();
 
     std::unique_ptr<File_Size_Limit> limit;
     if (how == "read-only folder") {
@@ -482,6 +466,10 @@ void tst_log_box::failingExportLeavesTheTarget() {
     } else if (how == "target is a pipe") {
         target = folder.filePath(QStringLiteral("pipe"));
         QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    } else if (how == "disk full at the commit") {
+        QVERIFY(size < 16 * 1024);
+        limit = std::make_unique<File_Size_Limit>(size - 10);
+        QVERIFY(limit->ok());
     } else {
         limit = std::make_unique<File_Size_Limit>(64 * 1024);
         QVERIFY(limit->ok());

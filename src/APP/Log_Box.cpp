@@ -1,6 +1,7 @@
 #include "APP/Log_Box.h"
 
 #include "APP/GUI_Lib/TextEdit_Class.h"
+#include "Evaluation/Whole_File.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -440,30 +440,23 @@ bool Log_Box::Write_All(QIODevice &out, QString *reason) const {
 }
 
 bool Log_Box::Export_To(const QString &path, QString *error) const {
-    const auto fail = [&](const QString &reason) {
-        if (error) {
-            *error = path + QStringLiteral(": ") + reason;
-        }
-        return false;
-    };
-    // Writing goes to a new file that then takes the target's name: that
-    // would put a plain file in place of a device or pipe.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        return fail(target.isDir() ? QStringLiteral("is a folder")
-                                   : QStringLiteral("not a regular file"));
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        return fail(file.errorString());
-    }
+    Whole_File file(path, true);
+    const std::unique_ptr<QTextEncoder> encoder(
+        QTextCodec::codecForLocale()->makeEncoder(QTextCodec::IgnoreHeader));
     QString reason;
-    if (!Write_All(file, &reason)) {
-        file.cancelWriting();
-        return fail(reason);
+    const bool written = file.Check(true) && file.Open() &&
+                         Each_Piece(
+                             [&](const QString &piece) {
+                                 if (!file.Write(encoder->fromUnicode(piece))) {
+                                     reason = file.Error();
+                                     return false;
+                                 }
+                                 return true;
+                             },
+                             &reason) &&
+                         file.Commit();
+    if (!written && error) {
+        *error = path + QStringLiteral(": ") + (reason.isEmpty() ? file.Error() : reason);
     }
-    if (!file.commit()) {
-        return fail(file.errorString());
-    }
-    return true;
+    return written;
 }

@@ -70,8 +70,11 @@ std::optional<Flash_Choices> Flash_Command::Choices(const QCommandLineParser &pa
                 : QStringLiteral("flash: one hex file only, not also \"%1\"").arg(files.at(1)));
         return std::nullopt;
     }
-    if (!parser.isSet(port_option) || parser.value(port_option).isEmpty()) {
-        Print_Error(QStringLiteral("flash: --port P is required"));
+    if (!parser.isSet(port_option) || parser.value(port_option).trimmed().isEmpty()) {
+        Print_Error(parser.isSet(port_option)
+                        ? QStringLiteral("flash: --port must name a port, not \"%1\"")
+                              .arg(parser.value(port_option))
+                        : QStringLiteral("flash: --port P is required"));
         return std::nullopt;
     }
     const QString target = parser.value(target_option);
@@ -162,6 +165,7 @@ int Flash_Command::Run(const QCommandLineParser &parser) {
         job.Stop();
     });
     done_stage_.clear();
+    output_failure_.clear();
     job.Start(*choices);
     if (!ended) {
         loop.exec();
@@ -169,7 +173,19 @@ int Flash_Command::Run(const QCommandLineParser &parser) {
     if (interrupted) {
         return INTERRUPTED;
     }
+    // The flash is not cut short for a reader that went away: the board is
+    // left whole, and the status says what was not seen.
+    if (!output_failure_.isEmpty() && outcome == Flash_Job::Outcome::Finished) {
+        Print_Error(output_failure_);
+        return OUTPUT_ERROR;
+    }
     return outcome == Flash_Job::Outcome::Finished ? SUCCESS : BOARD_ERROR;
+}
+
+void Flash_Command::Put(const QString &text) {
+    if (output_failure_.isEmpty() && !Print(text)) {
+        output_failure_ = Output_Failure();
+    }
 }
 
 // The command, the program's output, stage lines and a good verdict go to
@@ -178,7 +194,7 @@ void Flash_Command::Show_Line(const QString &text, Flash_Job::Role role) {
     if (role == Flash_Job::Role::Failure) {
         Print_Error(text);
     } else {
-        Print(text);
+        Put(text);
     }
 }
 
@@ -193,6 +209,6 @@ void Flash_Command::Show_Progress(const QString &stage, int percent) {
     }
     if (stage != done_stage_) {
         done_stage_ = stage;
-        Print(Flash_Job::Progress_Text(stage, 100));
+        Put(Flash_Job::Progress_Text(stage, 100));
     }
 }
