@@ -102,6 +102,11 @@ private slots:
     void destructionInEitherOrder();
     void noJournalFolderKeepsLinesInMemory();
     void journalWriteFailureKeepsLinesInMemory();
+    void journalIsPrivate();
+    void deadJournalsRemoved();
+    void journalBounded_data();
+    void journalBounded();
+    void exportAfterTheJournalNameWent();
 
 private:
     QTemporaryDir cache;
@@ -535,17 +540,25 @@ void tst_log_box::noJournalFolderKeepsLinesInMemory() {
     Log_Box memory_box(edit.get());
     QCOMPARE(warnings.seen(), 1);
     QCOMPARE(memory_box.Journal_Path(), QString());
+    memory_box.Flush();
+    // One red line in the box says so, and is part of the log.
+    QCOMPARE(doc()->blockCount(), 1);
+    const QString said = doc()->firstBlock().text();
+    QVERIFY2(said.startsWith("The log cannot be kept in ") && said.contains("memory"),
+             qPrintable(said));
+    QCOMPARE(colour_of(doc()->firstBlock()), QColor(Qt::red));
     memory_box.Set_Max_Lines(10);
     for (int n = 0; n < 100; ++n) {
         memory_box.Append(numbered(n), Qt::black);
     }
     turn();
     QCOMPARE(doc()->blockCount(), 9);
-    QCOMPARE(memory_box.Full_Text(), numbered_lines(0, 100).join(QLatin1Char('\n')));
+    const QString expected = said + '\n' + numbered_lines(0, 100).join(QLatin1Char('\n'));
+    QCOMPARE(memory_box.Full_Text(), expected);
     const QString target = files.filePath(QStringLiteral("from-memory.txt"));
     QString error;
     QVERIFY2(memory_box.Export_To(target, &error), qPrintable(error));
-    QCOMPARE(QString::fromUtf8(read_all(target)), numbered_lines(0, 100).join(QLatin1Char('\n')));
+    QCOMPARE(QString::fromUtf8(read_all(target)), expected);
 }
 
 void tst_log_box::journalWriteFailureKeepsLinesInMemory() {
@@ -573,6 +586,111 @@ void tst_log_box::journalWriteFailureKeepsLinesInMemory() {
     QCOMPARE(warnings.seen(), 1);
     QCOMPARE(box->Full_Text(), numbered_lines(0, 2200).join(QLatin1Char('\n')));
     QCOMPARE(shown_lines(), numbered_lines(2191, 2200));
+}
+
+void tst_log_box::journalIsPrivate() {
+    // A folder left open to others by an earlier version is closed again.
+    box.reset();
+    const QString folder = QDir(cache.path()).filePath("Kolvane");
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther));
+    box = std::make_unique<Log_Box>(edit.get());
+    box->Append(QStringLiteral("private"), Qt::black);
+    turn();
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(box->Journal_Path()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+}
+
+void tst_log_box::deadJournalsRemoved() {
+    box.reset();
+    const QDir folder(QDir(cache.path()).filePath("Kolvane"));
+    // The id of a process that has ended; the one that runs is this test's parent.
+    QProcess done;
+    done.start("sh", {"-c", "echo $$"});
+    QVERIFY(done.waitForFinished());
+    const qint64 gone = done.readAllStandardOutput().trimmed().toLongLong();
+    QVERIFY(gone > 0);
+    const QString left = folder.filePath(QStringLiteral("log-box-%1-0.log").arg(gone));
+    const QString alive = folder.filePath(QStringLiteral("log-box-%1-3.log").arg(getppid()));
+    const QString other = folder.filePath(QStringLiteral("notes-%1.log").arg(gone));
+    for (const QString &path : {left, alive, other}) {
+        QVERIFY(write_file(path, "a session's lines"));
+    }
+    box = std::make_unique<Log_Box>(edit.get());
+    QVERIFY(!QFile::exists(left));
+    QVERIFY(QFile::exists(alive));
+    QVERIFY(QFile::exists(other));
+    QVERIFY(QFile::exists(box->Journal_Path()));
+    QFile::remove(alive);
+    QFile::remove(other);
+}
+
+void tst_log_box::journalBounded_data() {
+    QTest::addColumn<bool>("in_memory");
+    QTest::newRow("in the cache folder") << false;
+    QTest::newRow("in memory") << true;
+}
+
+// Past the limit the oldest lines go: the export begins with a line that
+// says how many, and every line after it follows on from them.
+void tst_log_box::journalBounded() {
+    QFETCH(bool, in_memory);
+    if (in_memory) {
+        const QString blocker = files.filePath(QStringLiteral("cache-is-a-file"));
+        QVERIFY(write_file(blocker, "x"));
+        qputenv("XDG_CACHE_HOME", blocker.toLocal8Bit());
+        const Memory_Warnings warnings;
+        box = std::make_unique<Log_Box>(edit.get());
+        QCOMPARE(warnings.seen(), 1);
+        box->Clear(); // the red line that said so
+    }
+    const qint64 limit = 4000;
+    box->Set_Journal_Limit(limit);
+    QCOMPARE(box->Journal_Limit(), limit);
+    const int total = 3000; // about 30 000 bytes
+    for (int n = 0; n < total; n += 50) {
+        append_numbered(n, n + 50);
+        turn();
+    }
+    const QStringList lines = box->Full_Text().split(QLatin1Char('\n'));
+    const QRegularExpression said(QStringLiteral("^-- (\\d+) earlier lines dropped: .* --$"));
+    const QRegularExpressionMatch match = said.match(lines.first());
+    QVERIFY2(match.hasMatch(), qPrintable(lines.first()));
+    const int dropped = match.captured(1).toInt();
+    QVERIFY(dropped > 0);
+    QCOMPARE(lines.mid(1), numbered_lines(dropped, total));
+    const qint64 kept = lines.mid(1).join(QLatin1Char('\n')).toUtf8().size();
+    QVERIFY2(kept <= limit && kept >= limit / 4, qPrintable(QString::number(kept)));
+    qint64 on_disk = 0;
+    const QDir folder(QDir(cache.path()).filePath("Kolvane"));
+    for (const QFileInfo &file : folder.entryInfoList({"log-box-*.log"}, QDir::Files)) {
+        on_disk += file.size();
+    }
+    QVERIFY(on_disk <= limit);
+    QCOMPARE(on_disk == 0, in_memory);
+    // A Clear starts the count again.
+    box->Clear();
+    append_numbered(0, 3);
+    turn();
+    QCOMPARE(box->Full_Text(), numbered_lines(0, 3).join(QLatin1Char('\n')));
+}
+
+// A cache cleaner that removes the journal's name takes nothing from the export.
+void tst_log_box::exportAfterTheJournalNameWent() {
+    append_numbered(0, 500);
+    turn();
+    QVERIFY(QFile::remove(box->Journal_Path()));
+    append_numbered(500, 600);
+    turn();
+    QCOMPARE(box->Full_Text(), numbered_lines(0, 600).join(QLatin1Char('\n')));
+    const QString target = files.filePath(QStringLiteral("after-cleaning.txt"));
+    QString error;
+    QVERIFY2(box->Export_To(target, &error), qPrintable(error));
+    QCOMPARE(QString::fromUtf8(read_all(target)), numbered_lines(0, 600).join(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(tst_log_box)
