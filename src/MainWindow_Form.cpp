@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDateTime>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -394,6 +396,22 @@ void MainWindow_Form::Quit_On_Signal(int signal_number) {
         const QStringList lines = log_box->Full_Text().split(QLatin1Char('\n'));
         std::cerr << "kolvane-ppc-control: " << lines.constLast().toLocal8Bit().constData()
                   << std::endl;
+    }
+    // Whatever else is open goes first: a dialog that waits for an answer
+    // (the export's file dialog, a question) and the port window and the
+    // uploader, which would keep the program running without this window.
+    QList<QPointer<QWidget>> others;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isVisible()) {
+            others << widget;
+        }
+    }
+    for (const QPointer<QWidget> &widget : qAsConst(others)) {
+        if (auto *dialog = qobject_cast<QDialog *>(widget.data())) {
+            dialog->reject();
+        } else if (widget) {
+            widget->close();
+        }
     }
     close();
 }
