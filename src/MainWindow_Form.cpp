@@ -177,6 +177,10 @@ void MainWindow_Form::Show_Hex_Window() {
     hex_window->show();
 }
 
+QString MainWindow_Form::Last_Used_Port() const {
+    return session->Is_Open() ? session->Port() : last_used_port;
+}
+
 bool MainWindow_Form::Open_Port(const QString &port) {
     if (session->Open(port)) {
         return true;
@@ -192,6 +196,7 @@ void MainWindow_Form::Start_Read_Data() {
     // Whatever the window waited for, this connection is what the user has now.
     Stop_Waiting_For_Board();
     connected_port = session->Port();
+    last_used_port = connected_port;
     connected_serial.clear();
     for (const Port_Descriptor &port : Ports()) {
         if (port.device == connected_port) {
@@ -815,6 +820,7 @@ void MainWindow_Form::Show_Uploader_Running(bool running) {
     ui_main->hex_stop_button->setVisible(running);
     if (running) {
         progress_line = 0;
+        last_used_port = flash_job->Choices().port;
     }
 }
 

@@ -19,31 +19,6 @@ bool Port_Exists(const QString &port) {
     return !QSerialPortInfo(port).isNull() || QFileInfo::exists(port);
 }
 
-// The flashing program heeds no lock: it would write over whatever another
-// program is doing on the port. A port is held when its lock file names a
-// running process, or when an open of our own is refused as Qt refuses a
-// locked or exclusively opened terminal (or one the user may not open).
-// Gives the line that says so, or none for a free port.
-std::optional<QString> Held_Port_Line(const QString &port) {
-    const Connect_Error::Reader reader = Connect_Error::Reader::Command_Line;
-    if (Connect_Error::Lock_Holder(port)) {
-        return Connect_Error::Explain(port, {QSerialPort::PermissionError, QString()}, reader);
-    }
-    QSerialPort probe(port);
-    if (probe.open(QIODevice::ReadWrite)) {
-        probe.close();
-        return std::nullopt;
-    }
-    const Port_Open_Error error{probe.error(), probe.errorString()};
-    switch (Connect_Error::Cause_Of(port, error)) {
-    case Connect_Error::Cause::In_Use:
-    case Connect_Error::Cause::Permission_Denied:
-        return Connect_Error::Explain(port, error, reader);
-    default:
-        // Not a terminal as Qt sees one: the flashing program may still use it.
-        return std::nullopt;
-    }
-}
 } // namespace
 
 QString Flash_Command::Summary() const {
@@ -139,7 +114,8 @@ int Flash_Command::Run(const QCommandLineParser &parser) {
         Print_Error(*refused);
         return BOARD_ERROR;
     }
-    if (const std::optional<QString> held = Held_Port_Line(choices->port)) {
+    if (const std::optional<QString> held =
+            Flash_Job::Port_Refusal(choices->port, Connect_Error::Reader::Command_Line)) {
         Print_Error(*held);
         return PORT_ERROR;
     }
