@@ -7,13 +7,19 @@
 #include "Temporary_Home.h"
 #include "tst_main_window_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
 #include <csignal>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace fixture;
@@ -35,6 +41,7 @@ class tst_quit_signal : public QObject {
 private slots:
     void everything_closes_data();
     void everything_closes();
+    void program_exits_and_its_journal_goes();
 };
 
 void tst_quit_signal::everything_closes_data() {
@@ -97,6 +104,75 @@ void tst_quit_signal::everything_closes() {
     }
     QVERIFY(seen.contains("MainWindow_Form"));
     QTRY_COMPARE(Visible_Windows(), QStringList());
+}
+
+namespace {
+// The program's journals in the cache folder.
+QFileInfoList Journals(const QString &cache) {
+    return QDir(cache + "/Kolvane").entryInfoList({"log-box-*.log"}, QDir::Files);
+}
+
+bool Started_Journal(QProcess &program, const QString &cache) {
+    program.start(
+        qEnvironmentVariable("KOLVANE_BUILD_DIR", QCoreApplication::applicationDirPath() + "/..") +
+            "/kolvane-ppc-control",
+        QStringList());
+    if (!program.waitForStarted(10000)) {
+        return false;
+    }
+    const QString mine = QStringLiteral("log-box-%1-").arg(program.processId());
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        for (const QFileInfo &journal : Journals(cache)) {
+            if (journal.fileName().startsWith(mine)) {
+                return true;
+            }
+        }
+        QThread::msleep(20);
+    }
+    return false;
+}
+} // namespace
+
+// The program itself: its journal is the user's alone, SIGTERM ends it with
+// status 0 at once, and the journal a killed run leaves is gone after the
+// next start.
+void tst_quit_signal::program_exits_and_its_journal_goes() {
+    QTemporaryDir home;
+    const QString cache = home.filePath("cache");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CACHE_HOME", cache);
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess killed;
+    killed.setProcessEnvironment(env);
+    QVERIFY(Started_Journal(killed, cache));
+    const QFileInfoList left = Journals(cache);
+    QCOMPARE(left.size(), 1);
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(left.first().filePath()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QCOMPARE(::stat(QFile::encodeName(cache + "/Kolvane").constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    killed.kill();
+    QVERIFY(killed.waitForFinished(10000));
+    QVERIFY(left.first().exists());
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    QVERIFY(Started_Journal(program, cache));
+    QVERIFY(!QFileInfo::exists(left.first().filePath()));
+    QCOMPARE(Journals(cache).size(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(10000));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(Journals(cache).size(), 0);
 }
 
 int main(int argc, char *argv[]) {
