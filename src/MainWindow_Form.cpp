@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDateTime>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBlockFormat>
@@ -177,6 +179,10 @@ void MainWindow_Form::Show_Hex_Window() {
     hex_window->show();
 }
 
+QString MainWindow_Form::Last_Used_Port() const {
+    return session->Is_Open() ? session->Port() : last_used_port;
+}
+
 bool MainWindow_Form::Open_Port(const QString &port) {
     if (session->Open(port)) {
         return true;
@@ -192,6 +198,7 @@ void MainWindow_Form::Start_Read_Data() {
     // Whatever the window waited for, this connection is what the user has now.
     Stop_Waiting_For_Board();
     connected_port = session->Port();
+    last_used_port = connected_port;
     connected_serial.clear();
     for (const Port_Descriptor &port : Ports()) {
         if (port.device == connected_port) {
@@ -396,6 +403,22 @@ void MainWindow_Form::Quit_On_Signal(int signal_number) {
         const QStringList lines = log_box->Full_Text().split(QLatin1Char('\n'));
         std::cerr << "kolvane-ppc-control: " << lines.constLast().toLocal8Bit().constData()
                   << std::endl;
+    }
+    // Whatever else is open goes first: a dialog that waits for an answer
+    // (the export's file dialog, a question) and the port window and the
+    // uploader, which would keep the program running without this window.
+    QList<QPointer<QWidget>> others;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isVisible()) {
+            others << widget;
+        }
+    }
+    for (const QPointer<QWidget> &widget : qAsConst(others)) {
+        if (auto *dialog = qobject_cast<QDialog *>(widget.data())) {
+            dialog->reject();
+        } else if (widget) {
+            widget->close();
+        }
     }
     close();
 }
@@ -742,7 +765,7 @@ void MainWindow_Form::Save_File() {
     if (csv) {
         Whole_File file(file_name);
         const bool written =
-            file.Open() &&
+            file.Check(true) &&
             file.Write(
                 Sweep_Run::CSV(sweep_run->results(), ui_main->fs_vout_spinbox->value()).toUtf8()) &&
             file.Commit();
@@ -796,6 +819,7 @@ void MainWindow_Form::Show_Uploader_Running(bool running) {
     ui_main->hex_stop_button->setVisible(running);
     if (running) {
         progress_line = 0;
+        last_used_port = flash_job->Choices().port;
     }
 }
 

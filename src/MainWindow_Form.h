@@ -59,6 +59,9 @@ public:
     // The port of the last upload that finished well, offered first when
     // connecting; empty when none.
     const QString &Flashed_Port() const { return flashed_port; }
+    // The port the board is open on, or else the one this run last used
+    // (connected to or flashed); empty when none.
+    QString Last_Used_Port() const;
 
     // The log box's lines, bounded on screen and kept whole for the export.
     Log_Box &Log() { return *log_box; }
@@ -186,4 +189,5 @@ private:
     QString progress_stage;
     int progress_percent = 0;
     QString flashed_port;
+    QString last_used_port;
 };

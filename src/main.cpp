@@ -7,31 +7,65 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <optional>
+
 namespace {
 
-// --help and --version are answered before the window system is reached, so that they work
-// without a display. The window system's own options (-platform, -style, ...) are left to it.
-bool Answered_From_Command_Line(int argc, char *argv[]) {
+// The options the window system takes itself (-platform, -style, ...): left
+// to it, and not shown in the help.
+void Add_Window_System_Options(QCommandLineParser &parser) {
+    for (const char *name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "qwindowtitle", "qwindowicon", "style", "stylesheet", "session", "display", "geometry",
+          "title", "name", "visual", "ncols", "cmap", "qmljsdebugger", "graphicssystem"}) {
+        QCommandLineOption option(QLatin1String(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"}) {
+        QCommandLineOption option{QLatin1String(name)};
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// --help, --version and a bad command line are answered before the window
+// system is reached, so that they work without a display. Gives the exit
+// status when the program ends here.
+std::optional<int> Answered_From_Command_Line(int argc, char *argv[]) {
     QCoreApplication probe(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Evaluates the Kolvane power-management chip through its board on a serial port."));
-    // "-platform" is one unknown option, not the letters p, l, a, t, f, o, r and m.
+    // "-platform" is one option, not the letters p, l, a, t, f, o, r and m.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.parse(QCoreApplication::arguments());
+    Add_Window_System_Options(parser);
+    const bool parsed = parser.parse(QCoreApplication::arguments());
     QTextStream out(stdout);
-    if (parser.isSet(version)) {
+    if (parsed && parser.isSet(version)) {
         out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
             << '\n';
-        return true;
+        return 0;
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parsed && (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))) {
         out << parser.helpText();
-        return true;
+        return 0;
     }
-    return false;
+    QString error;
+    if (!parsed) {
+        error = parser.errorText();
+    } else if (!parser.positionalArguments().isEmpty()) {
+        error =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+    }
+    if (!error.isEmpty()) {
+        QTextStream err(stderr);
+        err << "kolvane-ppc-control: " << error << '\n' << parser.helpText();
+        return 2;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -43,8 +77,8 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane PPC Control"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
-    if (Answered_From_Command_Line(argc, argv)) {
-        return 0;
+    if (const std::optional<int> status = Answered_From_Command_Line(argc, argv)) {
+        return *status;
     }
     QApplication app(argc, argv);
     MainWindow_Form window;

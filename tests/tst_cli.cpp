@@ -168,9 +168,9 @@ void tst_cli::bad_usage_data() {
         << QStringList{"sweep", "--port", "/dev/null", "--timeout", "soon"} << "--timeout";
     QTest::newRow("baud not a number")
         << QStringList{"version", "--port", "/dev/null", "--baud", "fast"} << "--baud";
-    QTest::newRow("csv not writable")
-        << QStringList{"sweep", "--port", "/dev/null", "--csv", "/nonexistent-dir/out.csv"}
-        << "/nonexistent-dir/out.csv";
+    QTest::newRow("empty port") << QStringList{"version", "--port", ""} << "--port";
+    QTest::newRow("blank port") << QStringList{"version", "--port", "   "} << "--port";
+    QTest::newRow("flash blank port") << QStringList{"flash", "fw.hex", "--port", " "} << "--port";
     const QStringList flash{"flash", "fw.hex", "--port", "/dev/null"};
     QTest::newRow("flash without hex file")
         << QStringList{"flash", "--port", "/dev/null"} << "no hex file";

@@ -3,6 +3,7 @@
 // simulator kolvane-board-sim, both from the build folder.
 
 #include "Cli_Run.h"
+#include "File_Size_Limit.h"
 #include "Evaluation/PPC_Calculator.h"
 
 #include <QtTest>
@@ -56,6 +57,16 @@ void Write_File(const QString &path, const QByteArray &bytes) {
     }
 }
 
+// A stand-in flashing program called wfsfp and a small good hex file.
+void Put_Fake_Flash(const QString &program, const QString &hex) {
+    Write_File(program, Read_File(qEnvironmentVariable("KOLVANE_SOURCE_DIR") +
+                                  "/tests/support/fake_wfsfp.sh"));
+    if (!QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner)) {
+        qFatal("cannot make %s runnable", qPrintable(program));
+    }
+    Write_File(hex, ":0100000000FF\n:00000001FF\n");
+}
+
 // Where sweep's results go and what happens to them on the way.
 enum class Output {
     Csv_Device_Full,     // --csv /dev/full
@@ -65,6 +76,7 @@ enum class Output {
     Stdout_No_Reader,    // standard output is a pipe whose reader has gone
     Folder_Removed,      // --csv into a folder removed while the sweep runs
     Folder_Moved,        // --csv into a folder renamed while the sweep runs
+    Csv_Size_Limit,      // --csv, with a file size limit on the program (EFBIG)
 };
 
 } // namespace
@@ -86,6 +98,11 @@ private slots:
     void interrupted_flash();
     void parser_messages_data();
     void parser_messages();
+    void bad_target_data();
+    void bad_target();
+    void interrupted_settle();
+    void full_tmpfs();
+    void flash_output_failure();
 };
 
 void tst_cli_robustness::cleanupTestCase() {
@@ -95,15 +112,23 @@ void tst_cli_robustness::cleanupTestCase() {
 void tst_cli_robustness::output_failure_data() {
     QTest::addColumn<Output>("output");
     QTest::addColumn<QString>("named");
-    QTest::newRow("--csv /dev/full") << Output::Csv_Device_Full << "/dev/full";
-    QTest::newRow("standard output /dev/full") << Output::Stdout_Device_Full << "standard output";
-    QTest::newRow("standard output closed") << Output::Stdout_Closed << "standard output";
+    QTest::addColumn<int>("limit"); // bytes a file may have; 0 for no limit
+    QTest::newRow("--csv /dev/full") << Output::Csv_Device_Full << "/dev/full" << 0;
+    QTest::newRow("standard output /dev/full")
+        << Output::Stdout_Device_Full << "standard output" << 0;
+    QTest::newRow("standard output closed") << Output::Stdout_Closed << "standard output" << 0;
     QTest::newRow("standard input and output closed")
-        << Output::Stdin_Stdout_Closed << "standard output";
+        << Output::Stdin_Stdout_Closed << "standard output" << 0;
     QTest::newRow("standard output a pipe without reader")
-        << Output::Stdout_No_Reader << "standard output";
-    QTest::newRow("--csv folder removed before the commit") << Output::Folder_Removed << "";
-    QTest::newRow("--csv folder moved before the commit") << Output::Folder_Moved << "";
+        << Output::Stdout_No_Reader << "standard output" << 0;
+    QTest::newRow("--csv folder removed before the commit") << Output::Folder_Removed << "" << 0;
+    QTest::newRow("--csv folder moved before the commit") << Output::Folder_Moved << "" << 0;
+    // The whole CSV is less than the 16 KiB a file device keeps in its
+    // buffer: without a checked flush it would fail only at the commit.
+    QTest::newRow("--csv past a file size limit of 4 KiB")
+        << Output::Csv_Size_Limit << "sweep.csv" << 4096;
+    QTest::newRow("--csv past a file size limit within the first rows")
+        << Output::Csv_Size_Limit << "sweep.csv" << 200;
 }
 
 // Every way the results can fail to arrive is status 6 and one line that
@@ -111,6 +136,7 @@ void tst_cli_robustness::output_failure_data() {
 void tst_cli_robustness::output_failure() {
     QFETCH(Output, output);
     QFETCH(QString, named);
+    QFETCH(int, limit);
     const bool into_folder = output == Output::Folder_Removed || output == Output::Folder_Moved;
     // Slow enough for the folder to go while the sweep runs.
     Simulator sim(into_folder ? QStringList{"--delay-ms", "20"} : QStringList{});
@@ -131,8 +157,10 @@ void tst_cli_robustness::output_failure() {
         arguments << "--to"
                   << "60"
                   << "--csv" << csv;
+    } else if (output == Output::Csv_Size_Limit) {
+        arguments << "--csv" << csv;
     }
-    QProcess cli;
+    Limited_Process cli(limit > 0 ? rlim_t(limit) : RLIM_INFINITY);
     switch (output) {
     case Output::Stdout_Device_Full:
         cli.setStandardOutputFile("/dev/full");
@@ -189,6 +217,8 @@ void tst_cli_robustness::output_failure() {
         break;
     default:
         QCOMPARE(Read_File(csv), OLD_RESULTS);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"sweep.csv"});
         break;
     }
 }
@@ -341,6 +371,14 @@ void tst_cli_robustness::bad_number_data() {
             << "--full-scale"
             << "12.0004";
     }
+    QTest::newRow("write --vout 1.0005") << QStringList{"write", "--vout", "1.0005"} << "--vout"
+                                         << "1.0005";
+    QTest::newRow("version --timeout 1.0005")
+        << QStringList{"version", "--timeout", "1.0005"} << "--timeout"
+        << "1.0005";
+    QTest::newRow("sweep --settle 0.5004")
+        << QStringList{"sweep", "--settle", "0.5004"} << "--settle"
+        << "0.5004";
 }
 
 // Bad usage (2), said in one line that names the option and the value, and
@@ -378,15 +416,8 @@ void tst_cli_robustness::bad_number() {
 void tst_cli_robustness::interrupted_flash() {
     QTemporaryDir dir;
     const QString program = dir.filePath("wfsfp");
-    QVERIFY(QFile::copy(qEnvironmentVariable("KOLVANE_SOURCE_DIR") + "/tests/support/fake_wfsfp.sh",
-                        program));
-    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
     const QString hex = dir.filePath("fw.hex");
-    {
-        QFile file(hex);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(":0100000000FF\n:00000001FF\n");
-    }
+    Put_Fake_Flash(program, hex);
     QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KOLVANE_FAKE_FLASH_HOLD", "1");
@@ -426,6 +457,125 @@ void tst_cli_robustness::parser_messages() {
     const Run_Result result = Run(arguments);
     QCOMPARE(result.exit_code, 2);
     QCOMPARE(result.err_lines, QStringList{line});
+}
+
+void tst_cli_robustness::bad_target_data() {
+    QTest::addColumn<QString>("target"); // in the test's folder, unless absolute
+    QTest::addColumn<QString>("complaint");
+    QTest::newRow("empty name") << ""
+                                << "no file name";
+    QTest::newRow("blank name") << "  "
+                                << "no file name";
+    QTest::newRow("missing folder") << "missing/sweep.csv"
+                                    << "no such folder";
+    QTest::newRow("a folder") << "results"
+                              << "is a folder";
+    QTest::newRow("under a file") << "sweep.csv/inside.csv"
+                                  << "not a folder";
+    QTest::newRow("read-only folder") << "read-only/sweep.csv"
+                                      << "cannot be written";
+}
+
+// A target that cannot be written is status 6 at once, before the port is
+// opened (the port does not even exist, which would be 4), and the file
+// that is there stays.
+void tst_cli_robustness::bad_target() {
+    QFETCH(QString, target);
+    QFETCH(QString, complaint);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("sweep.csv");
+    Write_File(csv, OLD_RESULTS);
+    QVERIFY(QDir(dir.path()).mkpath("results"));
+    QVERIFY(QDir(dir.path()).mkpath("read-only"));
+    QVERIFY(QFile::setPermissions(dir.filePath("read-only"), QFile::ReadOwner | QFile::ExeOwner));
+    if (target.startsWith("read-only") && QFileInfo(dir.filePath("read-only")).isWritable()) {
+        QSKIP("a read-only folder can be written by this user (root)");
+    }
+    const QString path = target.trimmed().isEmpty() ? target : dir.filePath(target);
+    const Run_Result result =
+        Run({"sweep", "--port", NO_SUCH_PORT, "--settle", "0", "--csv", path});
+    QCOMPARE(result.exit_code, 6);
+    QCOMPARE(result.err_lines.size(), 1);
+    QVERIFY2(result.err_lines.first().contains(complaint), qPrintable(result.err_lines.first()));
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(Read_File(csv), OLD_RESULTS);
+    QFile::setPermissions(dir.filePath("read-only"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Interrupted while the board settles, before any row: the file that was
+// there stays as it was, and nothing is left beside it.
+void tst_cli_robustness::interrupted_settle() {
+    Simulator sim;
+    QVERIFY(sim.path.startsWith("/dev/"));
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("sweep.csv");
+    Write_File(csv, OLD_RESULTS);
+    QProcess cli;
+    Start(cli, Cli(), {"sweep", "--port", sim.path, "--settle", "10", "--csv", csv});
+    // The port is open (its lock is there) and the settle has begun.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(sim.Lock_Files().first()) ||
+                                 QFileInfo::exists(sim.Lock_Files().last()),
+                             10000);
+    QCOMPARE(::kill(pid_t(cli.processId()), SIGINT), 0);
+    const Run_Result result = Finish(cli);
+    QCOMPARE(result.exit_code, 130);
+    QCOMPARE(result.err_lines.size(), 1);
+    QVERIFY(sim.Ppc_Writes().isEmpty());
+    QCOMPARE(Read_File(csv), OLD_RESULTS);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"sweep.csv"});
+}
+
+// A disk that fills up during the sweep: a small tmpfs, mounted in a user
+// namespace of its own where the system allows one. Status 6, one line, and
+// yesterday's file whole.
+void tst_cli_robustness::full_tmpfs() {
+    QTemporaryDir dir;
+    QProcess probe;
+    probe.start("unshare",
+                {"-rm", "sh", "-c", "mount -t tmpfs -o size=8k tmpfs \"$0\"", dir.path()});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0) {
+        QSKIP("no tmpfs can be mounted here");
+    }
+    Simulator sim;
+    QVERIFY(sim.path.startsWith("/dev/"));
+    const QString mount = dir.filePath("mount");
+    QVERIFY(QDir().mkpath(mount));
+    // The tmpfs goes with the namespace: what is left in it is copied out.
+    const QString script = "mount -t tmpfs -o size=8k tmpfs \"$0\" || exit 99\n"
+                           "printf 'code,vout1_v\\nyesterday' > \"$0/sweep.csv\"\n"
+                           "\"$@\" --csv \"$0/sweep.csv\"; status=$?\n"
+                           "cp \"$0/sweep.csv\" \"$0.kept\"; ls -A \"$0\" > \"$0.list\"\n"
+                           "exit $status\n";
+    QProcess cli;
+    Start(cli, "unshare",
+          {"-rm", "sh", "-c", script, mount, Cli(), "sweep", "--port", sim.path, "--settle", "0"});
+    const Run_Result result = Finish(cli);
+    QCOMPARE(result.exit_code, 6);
+    QCOMPARE(result.err_lines.size(), 1);
+    QVERIFY2(result.err_lines.first().contains("sweep.csv"), qPrintable(result.err_lines.first()));
+    QCOMPARE(Read_File(mount + ".kept"), QByteArray("code,vout1_v\nyesterday"));
+    QCOMPARE(Read_File(mount + ".list"), QByteArray("sweep.csv\n"));
+}
+
+// The flash itself went well, but its lines had nowhere to go: status 6 and
+// one line, as for every other command.
+void tst_cli_robustness::flash_output_failure() {
+    QTemporaryDir dir;
+    const QString program = dir.filePath("wfsfp");
+    const QString hex = dir.filePath("fw.hex");
+    Put_Fake_Flash(program, hex);
+    QProcess cli;
+    cli.setStandardOutputFile("/dev/full");
+    Start(cli, Cli(),
+          {"flash", hex, "--port", "/dev/null", "--target", "MerrowX", "--programmer", program});
+    const Run_Result result = Finish(cli);
+    QCOMPARE(result.exit_code, 6);
+    QCOMPARE(result.err_lines.size(), 1);
+    QVERIFY2(result.err_lines.first().contains("standard output"),
+             qPrintable(result.err_lines.first()));
 }
 
 QTEST_GUILESS_MAIN(tst_cli_robustness)

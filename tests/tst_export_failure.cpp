@@ -1,6 +1,7 @@
 // The window's export of its log or sweep results to a place that cannot
 // take them: one red line that says so, and nothing already there harmed.
 
+#include "File_Size_Limit.h"
 #include "tst_main_window_fixture.h"
 
 #include <QTemporaryDir>
@@ -40,19 +41,24 @@ void tst_export_failure::red_line_data() {
     QTest::addColumn<QString>("target");   // in the test's folder, unless absolute
     QTest::addColumn<bool>("csv");         // the sweep results' filter chosen
     QTest::addColumn<QString>("existing"); // a file there before, to stay as it was
-    QTest::newRow("log into a missing folder") << "missing/log.txt" << false << "";
-    QTest::newRow("log onto a folder") << "folder" << false << "folder/inside.txt";
-    QTest::newRow("log under a file") << "notes.txt/log.txt" << false << "notes.txt";
-    QTest::newRow("log to /dev/full") << "/dev/full" << false << "";
-    QTest::newRow("CSV into a missing folder") << "missing/sweep.csv" << false << "";
-    QTest::newRow("CSV under a file") << "notes.txt/sweep.csv" << false << "notes.txt";
-    QTest::newRow("CSV to /dev/full") << "/dev/full" << true << "";
+    QTest::addColumn<int>("limit");        // bytes a file may have while exporting; 0: any
+    QTest::newRow("log into a missing folder") << "missing/log.txt" << false << "" << 0;
+    QTest::newRow("log onto a folder") << "folder" << false << "folder/inside.txt" << 0;
+    QTest::newRow("log under a file") << "notes.txt/log.txt" << false << "notes.txt" << 0;
+    QTest::newRow("log to /dev/full") << "/dev/full" << false << "" << 0;
+    QTest::newRow("CSV into a missing folder") << "missing/sweep.csv" << false << "" << 0;
+    QTest::newRow("CSV under a file") << "notes.txt/sweep.csv" << false << "notes.txt" << 0;
+    QTest::newRow("CSV to /dev/full") << "/dev/full" << true << "" << 0;
+    // Less than a buffer's worth: only the last flush fails (a full disk).
+    QTest::newRow("log past a file size limit") << "kept.txt" << false << "kept.txt" << 20;
+    QTest::newRow("CSV past a file size limit") << "kept.csv" << true << "kept.csv" << 40;
 }
 
 void tst_export_failure::red_line() {
     QFETCH(QString, target);
     QFETCH(bool, csv);
     QFETCH(QString, existing);
+    QFETCH(int, limit);
     QTemporaryDir dir;
     const QString path = target.startsWith('/') ? target : dir.filePath(target);
     if (!existing.isEmpty()) {
@@ -70,7 +76,14 @@ void tst_export_failure::red_line() {
         return path;
     };
     Hover_Log_Text(mw);
-    QTest::mouseClick(mw.ui_main->export_button, Qt::LeftButton);
+    {
+        std::unique_ptr<File_Size_Limit> size_limit;
+        if (limit > 0) {
+            size_limit = std::make_unique<File_Size_Limit>(limit);
+            QVERIFY(size_limit->ok());
+        }
+        QTest::mouseClick(mw.ui_main->export_button, Qt::LeftButton);
+    }
 
     QList<Log_Line> failures;
     for (const Log_Line &line : Log_Lines(mw)) {

@@ -207,23 +207,32 @@ void tst_keyboard::logos_name_the_version() {
 void tst_keyboard::command_line_answers_without_a_window_data() {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("expected"); // a pattern for the whole output
+    QTest::addColumn<int>("status");
     const QString version = QRegularExpression::escape(PROGRAM_AND_VERSION + QLatin1Char('\n'));
     const QString help =
         QStringLiteral("^Usage: \\S*kolvane-ppc-control \\[options\\]\\n(.|\\n)*-h, --help(.|\\n)*"
                        "-v, --version(.|\\n)*$");
     QTest::newRow("--version") << "--version"
-                               << "^" + version + "$";
+                               << "^" + version + "$" << 0;
     QTest::newRow("-v") << "-v"
-                        << "^" + version + "$";
-    QTest::newRow("--help") << "--help" << help;
-    QTest::newRow("-h") << "-h" << help;
-    QTest::newRow("--help-all") << "--help-all" << help;
+                        << "^" + version + "$" << 0;
+    QTest::newRow("--help") << "--help" << help << 0;
+    QTest::newRow("-h") << "-h" << help << 0;
+    QTest::newRow("--help-all") << "--help-all" << help << 0;
+    // Refused with the usage on standard error, and nothing on standard output.
+    QTest::newRow("--bogus") << "--bogus"
+                             << "^$" << 2;
+    QTest::newRow("--port X") << "--port=/dev/ttyS0"
+                              << "^$" << 2;
+    QTest::newRow("a stray argument") << "now"
+                                      << "^$" << 2;
 }
 
 // With no display to open, the program still answers and ends; opening a window would fail.
 void tst_keyboard::command_line_answers_without_a_window() {
     QFETCH(QString, option);
     QFETCH(QString, expected);
+    QFETCH(int, status);
     const QString build = qEnvironmentVariable(
         "KOLVANE_BUILD_DIR", QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
     const QString program = build + QStringLiteral("/kolvane-ppc-control");
@@ -238,8 +247,13 @@ void tst_keyboard::command_line_answers_without_a_window() {
     QVERIFY(process.waitForFinished(20000));
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.exitCode(), status);
     QVERIFY2(QRegularExpression(expected).match(out).hasMatch(), qPrintable(out));
+    if (status != 0) {
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(err.startsWith("kolvane-ppc-control: ") && err.contains("Usage: "),
+                 qPrintable(err));
+    }
 }
 
 int main(int argc, char **argv) {

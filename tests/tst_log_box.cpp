@@ -5,6 +5,7 @@
 
 #include "APP/GUI_Lib/TextEdit_Class.h"
 #include "APP/Log_Box.h"
+#include "File_Size_Limit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,28 +51,6 @@ bool write_file(const QString &path, const QByteArray &bytes) {
 QColor colour_of(const QTextBlock &block) {
     return block.begin().fragment().charFormat().foreground().color();
 }
-
-// Files above `bytes` cannot be written while it lives (for root too).
-class File_Size_Limit {
-public:
-    explicit File_Size_Limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~File_Size_Limit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    void (*old_handler_)(int) = nullptr;
-    bool ok_ = false;
-};
 
 // Counts the box's word that it keeps the lines in memory, while it lives.
 class Memory_Warnings {
@@ -123,6 +102,11 @@ private slots:
     void destructionInEitherOrder();
     void noJournalFolderKeepsLinesInMemory();
     void journalWriteFailureKeepsLinesInMemory();
+    void journalIsPrivate();
+    void deadJournalsRemoved();
+    void journalBounded_data();
+    void journalBounded();
+    void exportAfterTheJournalNameWent();
 
 private:
     QTemporaryDir cache;
@@ -456,6 +440,9 @@ void tst_log_box::failingExportLeavesTheTarget_data() {
     QTest::newRow("target is a folder") << "target is a folder";
     QTest::newRow("target is a pipe") << "target is a pipe";
     QTest::newRow("disk full while writing") << "disk full while writing";
+    // The last bytes are the ones a file device keeps in its buffer until
+    // the commit, which does not say that writing them failed.
+    QTest::newRow("disk full at the commit") << "disk full at the commit";
 }
 
 void tst_log_box::failingExportLeavesTheTarget() {
@@ -465,9 +452,11 @@ void tst_log_box::failingExportLeavesTheTarget() {
     QString target = folder.filePath(QStringLiteral("log.txt"));
     const QByteArray before("the earlier export\n");
     QVERIFY(write_file(target, before));
-    // Enough text that the writing cannot be held back until the end.
-    append_numbered(0, 20000);
+    // Enough text that the writing cannot be held back until the end, or
+    // less than a buffer's worth.
+    append_numbered(0, how == "disk full at the commit" ? 1000 : 20000);
     turn();
+    const qint64 size = box->Full_Text().toLocal8Bit().size();
 
     std::unique_ptr<File_Size_Limit> limit;
     if (how == "read-only folder") {
@@ -482,6 +471,10 @@ void tst_log_box::failingExportLeavesTheTarget() {
     } else if (how == "target is a pipe") {
         target = folder.filePath(QStringLiteral("pipe"));
         QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    } else if (how == "disk full at the commit") {
+        QVERIFY(size < 16 * 1024);
+        limit = std::make_unique<File_Size_Limit>(size - 10);
+        QVERIFY(limit->ok());
     } else {
         limit = std::make_unique<File_Size_Limit>(64 * 1024);
         QVERIFY(limit->ok());
@@ -547,17 +540,25 @@ void tst_log_box::noJournalFolderKeepsLinesInMemory() {
     Log_Box memory_box(edit.get());
     QCOMPARE(warnings.seen(), 1);
     QCOMPARE(memory_box.Journal_Path(), QString());
+    memory_box.Flush();
+    // One red line in the box says so, and is part of the log.
+    QCOMPARE(doc()->blockCount(), 1);
+    const QString said = doc()->firstBlock().text();
+    QVERIFY2(said.startsWith("The log cannot be kept in ") && said.contains("memory"),
+             qPrintable(said));
+    QCOMPARE(colour_of(doc()->firstBlock()), QColor(Qt::red));
     memory_box.Set_Max_Lines(10);
     for (int n = 0; n < 100; ++n) {
         memory_box.Append(numbered(n), Qt::black);
     }
     turn();
     QCOMPARE(doc()->blockCount(), 9);
-    QCOMPARE(memory_box.Full_Text(), numbered_lines(0, 100).join(QLatin1Char('\n')));
+    const QString expected = said + '\n' + numbered_lines(0, 100).join(QLatin1Char('\n'));
+    QCOMPARE(memory_box.Full_Text(), expected);
     const QString target = files.filePath(QStringLiteral("from-memory.txt"));
     QString error;
     QVERIFY2(memory_box.Export_To(target, &error), qPrintable(error));
-    QCOMPARE(QString::fromUtf8(read_all(target)), numbered_lines(0, 100).join(QLatin1Char('\n')));
+    QCOMPARE(QString::fromUtf8(read_all(target)), expected);
 }
 
 void tst_log_box::journalWriteFailureKeepsLinesInMemory() {
@@ -585,6 +586,111 @@ void tst_log_box::journalWriteFailureKeepsLinesInMemory() {
     QCOMPARE(warnings.seen(), 1);
     QCOMPARE(box->Full_Text(), numbered_lines(0, 2200).join(QLatin1Char('\n')));
     QCOMPARE(shown_lines(), numbered_lines(2191, 2200));
+}
+
+void tst_log_box::journalIsPrivate() {
+    // A folder left open to others by an earlier version is closed again.
+    box.reset();
+    const QString folder = QDir(cache.path()).filePath("Kolvane");
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther));
+    box = std::make_unique<Log_Box>(edit.get());
+    box->Append(QStringLiteral("private"), Qt::black);
+    turn();
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(box->Journal_Path()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+}
+
+void tst_log_box::deadJournalsRemoved() {
+    box.reset();
+    const QDir folder(QDir(cache.path()).filePath("Kolvane"));
+    // The id of a process that has ended; the one that runs is this test's parent.
+    QProcess done;
+    done.start("sh", {"-c", "echo $$"});
+    QVERIFY(done.waitForFinished());
+    const qint64 gone = done.readAllStandardOutput().trimmed().toLongLong();
+    QVERIFY(gone > 0);
+    const QString left = folder.filePath(QStringLiteral("log-box-%1-0.log").arg(gone));
+    const QString alive = folder.filePath(QStringLiteral("log-box-%1-3.log").arg(getppid()));
+    const QString other = folder.filePath(QStringLiteral("notes-%1.log").arg(gone));
+    for (const QString &path : {left, alive, other}) {
+        QVERIFY(write_file(path, "a session's lines"));
+    }
+    box = std::make_unique<Log_Box>(edit.get());
+    QVERIFY(!QFile::exists(left));
+    QVERIFY(QFile::exists(alive));
+    QVERIFY(QFile::exists(other));
+    QVERIFY(QFile::exists(box->Journal_Path()));
+    QFile::remove(alive);
+    QFile::remove(other);
+}
+
+void tst_log_box::journalBounded_data() {
+    QTest::addColumn<bool>("in_memory");
+    QTest::newRow("in the cache folder") << false;
+    QTest::newRow("in memory") << true;
+}
+
+// Past the limit the oldest lines go: the export begins with a line that
+// says how many, and every line after it follows on from them.
+void tst_log_box::journalBounded() {
+    QFETCH(bool, in_memory);
+    if (in_memory) {
+        const QString blocker = files.filePath(QStringLiteral("cache-is-a-file"));
+        QVERIFY(write_file(blocker, "x"));
+        qputenv("XDG_CACHE_HOME", blocker.toLocal8Bit());
+        const Memory_Warnings warnings;
+        box = std::make_unique<Log_Box>(edit.get());
+        QCOMPARE(warnings.seen(), 1);
+        box->Clear(); // the red line that said so
+    }
+    const qint64 limit = 4000;
+    box->Set_Journal_Limit(limit);
+    QCOMPARE(box->Journal_Limit(), limit);
+    const int total = 3000; // about 30 000 bytes
+    for (int n = 0; n < total; n += 50) {
+        append_numbered(n, n + 50);
+        turn();
+    }
+    const QStringList lines = box->Full_Text().split(QLatin1Char('\n'));
+    const QRegularExpression said(QStringLiteral("^-- (\\d+) earlier lines dropped: .* --$"));
+    const QRegularExpressionMatch match = said.match(lines.first());
+    QVERIFY2(match.hasMatch(), qPrintable(lines.first()));
+    const int dropped = match.captured(1).toInt();
+    QVERIFY(dropped > 0);
+    QCOMPARE(lines.mid(1), numbered_lines(dropped, total));
+    const qint64 kept = lines.mid(1).join(QLatin1Char('\n')).toUtf8().size();
+    QVERIFY2(kept <= limit && kept >= limit / 4, qPrintable(QString::number(kept)));
+    qint64 on_disk = 0;
+    const QDir folder(QDir(cache.path()).filePath("Kolvane"));
+    for (const QFileInfo &file : folder.entryInfoList({"log-box-*.log"}, QDir::Files)) {
+        on_disk += file.size();
+    }
+    QVERIFY(on_disk <= limit);
+    QCOMPARE(on_disk == 0, in_memory);
+    // A Clear starts the count again.
+    box->Clear();
+    append_numbered(0, 3);
+    turn();
+    QCOMPARE(box->Full_Text(), numbered_lines(0, 3).join(QLatin1Char('\n')));
+}
+
+// A cache cleaner that removes the journal's name takes nothing from the export.
+void tst_log_box::exportAfterTheJournalNameWent() {
+    append_numbered(0, 500);
+    turn();
+    QVERIFY(QFile::remove(box->Journal_Path()));
+    append_numbered(500, 600);
+    turn();
+    QCOMPARE(box->Full_Text(), numbered_lines(0, 600).join(QLatin1Char('\n')));
+    const QString target = files.filePath(QStringLiteral("after-cleaning.txt"));
+    QString error;
+    QVERIFY2(box->Export_To(target, &error), qPrintable(error));
+    QCOMPARE(QString::fromUtf8(read_all(target)), numbered_lines(0, 600).join(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(tst_log_box)

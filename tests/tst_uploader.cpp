@@ -7,26 +7,32 @@
 #include "Hex_Records.h"
 #include "MainWindow_Form.h"
 #include "Rendered_Text.h"
+#include "Terminal_Lock.h"
 #include "tst_main_window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMimeData>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolTip>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -141,6 +147,13 @@ private slots:
     void escape_closes_data();
     void escape_closes();
     void tool_tips_are_readable();
+    void typed_paths_are_checked_at_load_data();
+    void typed_paths_are_checked_at_load();
+    void hex_file_dropped_onto_the_window();
+    void preselects_the_port_last_used_data();
+    void preselects_the_port_last_used();
+    void port_held_by_another_program_is_refused_data();
+    void port_held_by_another_program_is_refused();
 
 private:
     HexUploaderWindow_Form *Open_Window();
@@ -751,12 +764,15 @@ void tst_Uploader::load_while_the_program_runs_starts_nothing() {
     QPointer<HexUploaderWindow_Form> watched(second);
     second->ui_hex->load_button->click();
 
-    QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+    // Refused: the window stays, with the choices as they were.
+    QVERIFY(!watched.isNull() && watched->isVisible());
+    QCOMPARE(second->ui_hex->hex_line_edit->text(), files.filePath(QStringLiteral("second.hex")));
     QCOMPARE(Log_Text_In(Log(), GRAY).count(QStringLiteral("Loading Hex File...")), 2);
     QVERIFY(Log_Text_In(Log(), Qt::red)
                 .contains(QStringLiteral("Firmware upload already in progress: nothing started.")));
     QCOMPARE(process.arguments().constLast(), first_hex);
     QTRY_COMPARE(Printed_Arguments(Log_Text_In(Log(), DARK_YELLOW)).constLast(), first_hex);
+    second->close();
 }
 
 void tst_Uploader::Load_With_Stand_In(const QString &hex) {
@@ -790,8 +806,8 @@ void tst_Uploader::every_ending_gets_a_verdict_data() {
                                                    "its bootloader.")
                                  << QColor(Qt::red);
     QTest::newRow("program gone") << QStringLiteral("gone/wfsfp") << QByteArray("0")
-                                  << QStringLiteral("Firmware upload failed: %1 could not be "
-                                                    "started:")
+                                  << QStringLiteral("Firmware upload not started: %1: no such "
+                                                    "file.")
                                   << QColor(Qt::red);
 }
 
@@ -1235,6 +1251,163 @@ void tst_Uploader::tool_tips_are_readable() {
         if (i == 0)
             ports->hidePopup();
     }
+}
+
+void tst_Uploader::typed_paths_are_checked_at_load_data() {
+    QTest::addColumn<QString>("program"); // relative to the test's files
+    QTest::addColumn<QString>("refusal"); // %1: the program; empty: the upload starts
+    QTest::newRow("the stand-in") << "flash tools/wfsfp" << QString();
+    QTest::newRow("no such file") << "flash tools/missing/wfsfp"
+                                  << "%1: no such file.";
+    QTest::newRow("another program") << "flash tools/run-anything"
+                                     << "%1 is not a file called wfsfp.";
+}
+
+// Paths typed (or pasted) into the fields are taken as they are and checked
+// when Load is pressed; a refused Load keeps the window and every choice.
+void tst_Uploader::typed_paths_are_checked_at_load() {
+    QFETCH(QString, program);
+    QFETCH(QString, refusal);
+    const QString stand_in = Tool(Flash_Tools::MERROW_NAME);
+    const QString typed = files.filePath(program);
+    if (program.endsWith(QLatin1String("run-anything"))) {
+        QVERIFY(QFile::copy(stand_in, typed));
+    } else if (!program.contains(QLatin1String("missing"))) {
+        QCOMPARE(typed, stand_in);
+    }
+    const QString hex = Make_File(QStringLiteral("typed.hex"));
+    Store({{"target", "MerrowX"}});
+    HexUploaderWindow_Form *w = Open_Window();
+    QVERIFY(w != nullptr);
+    QPointer<HexUploaderWindow_Form> watched(w);
+    for (const auto &[field, text] :
+         {qMakePair(w->ui_hex->cli_line_edit, typed), qMakePair(w->ui_hex->hex_line_edit, hex)}) {
+        QVERIFY(!field->isReadOnly());
+        field->clear();
+        QTest::keyClicks(field, text);
+        QCOMPARE(field->text(), text);
+    }
+    QVERIFY(w->ui_hex->load_button->isEnabled());
+    const QString port = w->ui_hex->port_combobox->currentText();
+    w->ui_hex->load_button->click();
+    if (refusal.isEmpty()) {
+        QTRY_COMPARE(main_window->flash_job->Process().program(), typed);
+        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+        return;
+    }
+    const fixture::Log_Line last = fixture::Log_Lines(*main_window).constLast();
+    QCOMPARE(last.text, QStringLiteral("Firmware upload not started: ") + refusal.arg(typed));
+    QCOMPARE(last.colour, QColor(Qt::red));
+    QVERIFY(main_window->flash_job->Process().program().isEmpty());
+    QVERIFY(!watched.isNull() && watched->isVisible());
+    QCOMPARE(w->ui_hex->cli_line_edit->text(), typed);
+    QCOMPARE(w->ui_hex->hex_line_edit->text(), hex);
+    QCOMPARE(w->ui_hex->target_combobox->currentText(), QStringLiteral("MerrowX"));
+    QCOMPARE(w->ui_hex->port_combobox->currentText(), port);
+}
+
+// A file dragged from a file manager onto the window is the hex file; a drag
+// of anything else is not taken.
+void tst_Uploader::hex_file_dropped_onto_the_window() {
+    HexUploaderWindow_Form *w = Open_Window();
+    QVERIFY(w != nullptr);
+    const QString hex = Make_File(QStringLiteral("dropped/fw.hex"));
+    const QPoint middle = w->rect().center();
+    const auto drop = [&](QMimeData &data) {
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent dropped(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &dropped);
+        return dropped.isAccepted();
+    };
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QVERIFY(!drop(text));
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(hex), QUrl::fromLocalFile(hex + "2")});
+    QVERIFY(!drop(two));
+    QCOMPARE(w->ui_hex->hex_line_edit->text(), QString());
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(hex)});
+    QVERIFY(drop(one));
+    QCOMPARE(w->ui_hex->hex_line_edit->text(), hex);
+}
+
+void tst_Uploader::preselects_the_port_last_used_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("still_open");
+    QTest::newRow("nothing used in this run: the stored port") << false << false;
+    QTest::newRow("the board's port, open") << true << true;
+    QTest::newRow("the board's port, closed again") << true << false;
+}
+
+// The uploader offers the port the board is on, or was last used on, before
+// the one stored from an earlier upload.
+void tst_Uploader::preselects_the_port_last_used() {
+    QFETCH(bool, connected);
+    QFETCH(bool, still_open);
+    fixture::No_Settle_Time();
+    FakeBoard board;
+    QVERIFY(board.isValid());
+    Store({{"target", "MerrowX"}, {"port", port_a}});
+    QString expected = port_a;
+    if (connected) {
+        fixture::Connect(*main_window, board);
+        expected = board.portPath();
+        if (!still_open) {
+            main_window->ui_main->disconnect_button->click();
+            QTRY_VERIFY(!main_window->Session().Is_Open());
+        }
+    }
+    fixture::List_Ports({port_a, port_b, board.portPath()});
+    // The upload button is off while the port is open: the window is made directly.
+    HexUploaderWindow_Form w(qApp, main_window.get());
+    QCOMPARE(w.ui_hex->port_combobox->currentText(), expected);
+}
+
+void tst_Uploader::port_held_by_another_program_is_refused_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("open in a Qt program") << "qt";
+    QTest::newRow("locked by a terminal program") << "lock file";
+}
+
+// As kolvane-ppc flash does: the flashing program heeds no lock and would
+// write over what the other program is doing, so it never starts.
+void tst_Uploader::port_held_by_another_program_is_refused() {
+    QFETCH(QString, how);
+    FakeBoard board;
+    QVERIFY(board.isValid());
+    const QString port = board.portPath();
+    fixture::List_Ports({port_a, port, port_b});
+    Store({{"target", "MerrowX"},
+           {"merrow_cli", Tool(Flash_Tools::MERROW_NAME)},
+           {"hex_file", Make_File(QStringLiteral("held-port.hex"))},
+           {"port", port}});
+    QSerialPort holder(port);
+    std::optional<Terminal_Lock> lock;
+    if (how == QLatin1String("qt")) {
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    } else {
+        lock.emplace(port);
+        if (!lock->Held()) {
+            QSKIP("/var/lock is not writable here");
+        }
+    }
+    HexUploaderWindow_Form *w = Open_Window();
+    QVERIFY(w != nullptr);
+    QPointer<HexUploaderWindow_Form> watched(w);
+    QCOMPARE(w->ui_hex->port_combobox->currentText(), port);
+    w->ui_hex->load_button->click();
+    const fixture::Log_Line last = fixture::Log_Lines(*main_window).constLast();
+    QVERIFY2(last.text.startsWith(QStringLiteral("Firmware upload not started: ")) &&
+                 last.text.contains(port),
+             qPrintable(last.text));
+    QCOMPARE(last.colour, QColor(Qt::red));
+    QVERIFY(main_window->flash_job->Process().program().isEmpty());
+    QVERIFY(!watched.isNull() && watched->isVisible());
 }
 
 int main(int argc, char **argv) {

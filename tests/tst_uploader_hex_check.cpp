@@ -114,6 +114,21 @@ void tst_Hex_File_Check::checks_records_data() {
     QTest::newRow("extended segment address beyond flash")
         << Record(2, 0, QByteArray::fromHex("1000")) + Record(0, 0, sixteen) + End_Record()
         << atmega << 2 << QStringLiteral("does not fit the 32256 bytes") << qint64(0);
+    // Address records that stay inside the flash: the image ends where the
+    // highest data byte, at base plus offset, ends.
+    QTest::newRow("extended segment address inside flash")
+        << Record(2, 0, QByteArray::fromHex("0100")) + Record(0, 0x20, sixteen) + End_Record()
+        << atmega << 0 << QString() << qint64(0x1030);
+    QTest::newRow("extended segment address up to the last byte of flash")
+        << Record(2, 0, QByteArray::fromHex("07D0")) + Record(0, 0xF0, sixteen) + End_Record()
+        << atmega << 0 << QString() << qint64(32256);
+    QTest::newRow("extended segment address back to 0")
+        << Record(2, 0, QByteArray::fromHex("0200")) + Record(0, 0, sixteen) +
+               Record(2, 0, QByteArray::fromHex("0000")) + Record(0, 0x10, sixteen) + End_Record()
+        << atmega << 0 << QString() << qint64(0x2010);
+    QTest::newRow("extended linear address 0 inside flash")
+        << Record(4, 0, QByteArray::fromHex("0000")) + Record(0, 0x100, sixteen) + End_Record()
+        << atmega << 0 << QString() << qint64(0x110);
     QTest::newRow("no size limit")
         << Record(4, 0, QByteArray::fromHex("0001")) + Record(0, 0, sixteen) + End_Record()
         << qint64(0) << 0 << QString() << qint64(0x10010);

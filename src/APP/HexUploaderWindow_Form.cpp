@@ -6,6 +6,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QColor>
 #include <QDebug>
 #include <QFileDialog>
@@ -22,6 +27,8 @@ const QString KEY_ARDUINO_CLI = QStringLiteral("arduino_cli");
 const QString KEY_ARDUINO_CONF = QStringLiteral("arduino_conf");
 const QString KEY_MERROW_CLI = QStringLiteral("merrow_cli");
 const QString KEY_HEX_FILE = QStringLiteral("hex_file");
+// Written by the port window.
+const QString KEY_CONNECTED_PORT = QStringLiteral("connected_port");
 
 constexpr int TARGET_ATMEGA = 0;
 
@@ -49,6 +56,12 @@ HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_For
     , open_file_dialog(System_Open_File)
     , error_box(System_Error_Box) {
     ui_hex->setup_ui(this);
+    setAcceptDrops(true);
+    // Paths may be typed or pasted as well as chosen.
+    for (LineEditClass *field :
+         {ui_hex->cli_line_edit, ui_hex->conf_line_edit, ui_hex->hex_line_edit}) {
+        field->_set_read_only(false);
+    }
 
     connect(ui_hex->target_combobox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &HexUploaderWindow_Form::Target_Change_Event);
@@ -91,6 +104,33 @@ void HexUploaderWindow_Form::Set_Dialogs(Open_File_Dialog open_file, Error_Box s
 
 void HexUploaderWindow_Form::closeEvent(QCloseEvent *event) {
     Close_Event(event);
+}
+
+namespace {
+// The one local file a drag carries; empty when it carries anything else.
+QString Dragged_File(const QMimeData *data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().first().isLocalFile()) {
+        return QString();
+    }
+    return data->urls().first().toLocalFile();
+}
+} // namespace
+
+// A file dropped anywhere on the window is the hex file; it is checked at Load.
+void HexUploaderWindow_Form::dragEnterEvent(QDragEnterEvent *event) {
+    if (!Dragged_File(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void HexUploaderWindow_Form::dropEvent(QDropEvent *event) {
+    const QString path = Dragged_File(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    ui_hex->hex_line_edit->setText(QDir::toNativeSeparators(path));
+    event->acceptProposedAction();
 }
 
 void HexUploaderWindow_Form::keyPressEvent(QKeyEvent *event) {
@@ -158,9 +198,21 @@ void HexUploaderWindow_Form::Port_Auto_Detect() {
         ports_box->addItem(port.device);
         ports_box->setItemData(ports_box->count() - 1, port.description, Qt::ToolTipRole);
     }
-    const int stored =
-        ports_box->findText(Stored(KEY_PORT), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    ports_box->setCurrentIndex(stored >= 0 ? stored : 0);
+    // The port the board is on now, or was last used on in this run, then
+    // the one of the last upload, then the one last connected to.
+    const QString candidates[] = {mw_form_->Last_Used_Port(), Stored(KEY_PORT),
+                                  Stored(KEY_CONNECTED_PORT)};
+    int chosen = 0;
+    for (const QString &port : candidates) {
+        const int found =
+            port.isEmpty() ? -1
+                           : ports_box->findText(port, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (found >= 0) {
+            chosen = found;
+            break;
+        }
+    }
+    ports_box->setCurrentIndex(chosen);
 }
 
 void HexUploaderWindow_Form::Target_Change_Event(int target) {
@@ -240,38 +292,62 @@ void HexUploaderWindow_Form::Select_Hex_File() {
                 QStringLiteral("Hex (*.hex)"), QString(), QString());
 }
 
+// The paths may have been typed or pasted: each is checked now, by the
+// choosers' rules. A refused Load leaves the window open with every choice
+// as it was; only a started upload closes it.
 void HexUploaderWindow_Form::Load_Hex() {
-    setCursor(Qt::WaitCursor);
     if (mw_form_ == nullptr || !mw_form_->flash_job) {
         qWarning() << "Load_Hex: no flash job to run the flashing program on";
-        unsetCursor();
+        return;
+    }
+    const auto refuse = [this](const QString &why) {
+        mw_form_->Logbox_Append(QStringLiteral("Firmware upload not started: ") + why, Qt::red);
+    };
+    // A program or configuration path and the name its file must have.
+    QList<QPair<QString, QString>> paths = {{ui_hex->cli_line_edit->text(), cli_exe_name}};
+    if (Atmega_Chosen()) {
+        paths.append({ui_hex->conf_line_edit->text(), Flash_Tools::AVRDUDE_CONF_NAME});
+    }
+    // The hex file is the flash job's to check, as it is when the job starts.
+    for (const auto &[path, name] : paths) {
+        if (!Names_File(path)) {
+            refuse(QStringLiteral("%1: no such file.").arg(path));
+            return;
+        }
+        if (QFileInfo(path).fileName() != name) {
+            refuse(QStringLiteral("%1 is not a file called %2.").arg(path, name));
+            return;
+        }
+    }
+    const QString port = ui_hex->port_combobox->currentText();
+    if (const std::optional<QString> held =
+            Flash_Job::Port_Refusal(port, Connect_Error::Reader::Window)) {
+        refuse(*held);
         return;
     }
     mw_form_->Logbox_Append(QStringLiteral("Loading Hex File..."), QColor(Qt::gray));
-    ui_hex->load_button->setEnabled(false);
-    if (app_ != nullptr) {
-        app_->processEvents();
-    }
+    bool started = false;
     if (Atmega_Chosen()) {
-        Arduino_Uploader();
+        started = Arduino_Uploader();
     } else {
-        MERROW_Uploader();
+        started = MERROW_Uploader();
     }
-    unsetCursor();
-    close();
+    if (started) {
+        close();
+    }
 }
 
 // The job checks the hex file as it is now, shows the command and runs the
 // program; a busy job, a bad file or a failed start each end in a log line.
-void HexUploaderWindow_Form::Arduino_Uploader() {
-    Start_Flash_Program(Flash_Choices::Target::ATmega328P);
+bool HexUploaderWindow_Form::Arduino_Uploader() {
+    return Start_Flash_Program(Flash_Choices::Target::ATmega328P);
 }
 
-void HexUploaderWindow_Form::MERROW_Uploader() {
-    Start_Flash_Program(Flash_Choices::Target::MerrowX);
+bool HexUploaderWindow_Form::MERROW_Uploader() {
+    return Start_Flash_Program(Flash_Choices::Target::MerrowX);
 }
 
-void HexUploaderWindow_Form::Start_Flash_Program(Flash_Choices::Target target) {
+bool HexUploaderWindow_Form::Start_Flash_Program(Flash_Choices::Target target) {
     Flash_Choices choices;
     choices.target = target;
     choices.program = ui_hex->cli_line_edit->text();
@@ -281,7 +357,7 @@ void HexUploaderWindow_Form::Start_Flash_Program(Flash_Choices::Target target) {
     choices.port = ui_hex->port_combobox->currentText();
     choices.baud_rate = ui_hex->baud_rate_combobox->currentText();
     choices.hex_file = ui_hex->hex_line_edit->text();
-    mw_form_->flash_job->Start(choices);
+    return mw_form_->flash_job->Start(choices);
 }
 
 void HexUploaderWindow_Form::Close_Event(QCloseEvent *event) {

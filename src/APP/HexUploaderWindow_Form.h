@@ -16,6 +16,8 @@
 
 class QApplication;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QKeyEvent;
 class LineEditClass;
 class MainWindow_Form;
@@ -41,6 +43,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     // Escape closes the window, as it would a dialog.
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void Port_Auto_Detect();
@@ -51,15 +55,16 @@ private:
     void Select_Config_File();
     void Select_Hex_File();
     void Load_Hex();
-    void Arduino_Uploader();
-    void MERROW_Uploader();
+    // Each gives whether the flashing program started.
+    bool Arduino_Uploader();
+    bool MERROW_Uploader();
     void Close_Event(QCloseEvent *event);
 
     void Check_Stored_Paths();
     void Fill_From_Placeholders();
     void Choose_File(LineEditClass *field, const QString &title, const QString &filter,
                      const QString &accepted_name, const QString &error_text);
-    void Start_Flash_Program(Flash_Choices::Target target);
+    bool Start_Flash_Program(Flash_Choices::Target target);
     bool Atmega_Chosen() const;
     QString Stored(const QString &key) const;
 

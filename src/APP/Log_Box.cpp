@@ -1,15 +1,16 @@
 #include "APP/Log_Box.h"
 
 #include "APP/GUI_Lib/TextEdit_Class.h"
+#include "Evaluation/Whole_File.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -21,6 +22,13 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+#endif
 
 namespace {
 // The journal is read back in pieces of this size for the export.
@@ -62,12 +70,25 @@ Log_Box::Log_Box(TextEditClass *edit_, QObject *parent)
 }
 
 Log_Box::~Log_Box() {
-    if (journal) {
-        journal->remove();
-    }
+    Drop_Segment(journal_before);
+    Drop_Segment(journal_now);
     if (edit) {
         edit->setUpdatesEnabled(true);
     }
+}
+
+qint64 Log_Box::Default_Journal_Limit() {
+    bool ok = false;
+    const qint64 bytes = qEnvironmentVariable("KOLVANE_LOG_JOURNAL_LIMIT").toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : JOURNAL_LIMIT;
+}
+
+void Log_Box::Set_Journal_Limit(qint64 bytes) {
+    journal_limit = std::max<qint64>(2, bytes);
+}
+
+qint64 Log_Box::Memory_Limit() const {
+    return std::min(journal_limit, MEMORY_LIMIT);
 }
 
 void Log_Box::Open_Journal() {
@@ -77,29 +98,75 @@ void Log_Box::Open_Journal() {
         return;
     }
     const QDir folder(QDir(cache).filePath(QStringLiteral("Kolvane")));
-    if (!folder.mkpath(QStringLiteral("."))) {
-        Keep_In_Memory(folder.path() + QStringLiteral(" cannot be made"));
+    // The session's log is the user's own: the folder is for the user alone.
+    if (!folder.mkpath(QStringLiteral(".")) ||
+        !QFile::setPermissions(folder.path(),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        Keep_In_Memory(folder.path() + QStringLiteral(" cannot be made private"));
         return;
     }
-    // A new file of this process's own, never one that is there already
-    // (a left-over, or a link placed by someone else).
-    static std::atomic<int> boxes{0};
+    journal_folder = folder.path();
+    Remove_Dead_Journals(folder);
     QString why;
+    journal_now.file = New_Journal_File(&why);
+    if (!journal_now.file) {
+        Keep_In_Memory(why);
+    }
+}
+
+// Journals left by a process that ended without removing its own (killed,
+// crashed) are of no use to anyone.
+void Log_Box::Remove_Dead_Journals(const QDir &folder) {
+#ifdef Q_OS_UNIX
+    const QRegularExpression name(QStringLiteral("^log-box-(\\d+)-\\d+\\.log$"));
+    const QStringList files =
+        folder.entryList({QStringLiteral("log-box-*.log")}, QDir::Files | QDir::Hidden);
+    for (const QString &file : files) {
+        const QRegularExpressionMatch match = name.match(file);
+        bool ok = false;
+        const qint64 pid = match.captured(1).toLongLong(&ok);
+        if (!match.hasMatch() || !ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() ||
+            pid == QCoreApplication::applicationPid()) {
+            continue;
+        }
+        // EPERM: the process runs, as someone else.
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+            QFile::remove(folder.filePath(file));
+        }
+    }
+#else
+    Q_UNUSED(folder)
+#endif
+}
+
+// A new file of this process's own, never one that is there already (a
+// left-over, or a link placed by someone else), readable by the user alone.
+std::unique_ptr<QFile> Log_Box::New_Journal_File(QString *why) const {
+    if (journal_folder.isEmpty()) {
+        *why = QStringLiteral("no journal folder");
+        return nullptr;
+    }
+    const QDir folder(journal_folder);
+    static std::atomic<int> files{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         auto file =
             std::make_unique<QFile>(folder.filePath(QStringLiteral("log-box-%1-%2.log")
                                                         .arg(QCoreApplication::applicationPid())
-                                                        .arg(boxes.fetch_add(1))));
+                                                        .arg(files.fetch_add(1))));
         if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            journal = std::move(file);
-            return;
+            if (file->setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+                return file;
+            }
+            *why = file->fileName() + QStringLiteral(": ") + file->errorString();
+            file->remove();
+            return nullptr;
         }
-        why = file->fileName() + QStringLiteral(": ") + file->errorString();
+        *why = file->fileName() + QStringLiteral(": ") + file->errorString();
         if (file->error() != QFileDevice::OpenError || !file->exists()) {
             break;
         }
     }
-    Keep_In_Memory(why);
+    return nullptr;
 }
 
 // --- Appending -----------------------------------------------------------------------------
@@ -173,6 +240,7 @@ void Log_Box::Journal_Line(const QString &text) {
     }
     journal_batch += text;
     ++journaled_lines;
+    ++batch_lines;
 }
 
 void Log_Box::Queue_Flush() {
@@ -196,12 +264,14 @@ void Log_Box::Clear() {
     open_pending = -1;
     journal_batch.clear();
     journaled_lines = 0;
-    memory_text.clear();
-    if (journal) {
-        journal_size = 0;
-        if (!journal->resize(0) || !journal->seek(0)) {
-            Keep_In_Memory(journal->errorString());
-        }
+    batch_lines = 0;
+    Drop_Segment(journal_before);
+    dropped_lines = 0;
+    journal_now.text.clear();
+    journal_now.size = 0;
+    journal_now.lines = 0;
+    if (journal_now.file && !journal_now.file->resize(0)) {
+        Keep_In_Memory(journal_now.file->errorString());
     }
     if (edit) {
         edit->clear();
@@ -325,55 +395,138 @@ void Log_Box::Hold_Painting() {
 // --- Journal -------------------------------------------------------------------------------
 
 QString Log_Box::Journal_Path() const {
-    return journal ? journal->fileName() : QString();
+    return journal_now.file ? journal_now.file->fileName() : QString();
 }
 
+void Log_Box::Drop_Segment(Segment &segment) {
+    if (segment.file) {
+        segment.file->remove();
+        segment.file.reset();
+    }
+    dropped_lines += segment.lines;
+    segment.text.clear();
+    segment.size = 0;
+    segment.lines = 0;
+}
+
+// The journal is two files, or two texts in memory: past half the limit,
+// the older one goes, the newer one becomes the older, and a new one starts,
+// so that the oldest lines leave without the rest being copied.
 void Log_Box::Write_Journal() {
-    if (journal_batch.isEmpty()) {
+    if (batch_lines == 0) {
         return;
     }
-    if (journal) {
+    if (journal_now.file) {
         const QByteArray bytes = journal_batch.toUtf8();
-        if (journal->write(bytes) == bytes.size()) {
-            journal_size += bytes.size();
-            journal_batch.clear();
-            return;
+        if (journal_now.size > 0 && journal_now.size + bytes.size() > journal_limit / 2) {
+            QString why;
+            std::unique_ptr<QFile> next = New_Journal_File(&why);
+            if (next) {
+                Drop_Segment(journal_before);
+                journal_before = std::move(journal_now);
+                journal_now = Segment();
+                journal_now.file = std::move(next);
+            } else {
+                Keep_In_Memory(why);
+            }
         }
-        Keep_In_Memory(journal->errorString());
+        if (journal_now.file) {
+            // An export reads the file through the same handle, from its start.
+            if (journal_now.file->seek(journal_now.size) &&
+                journal_now.file->write(bytes) == bytes.size()) {
+                journal_now.size += bytes.size();
+                journal_now.lines += batch_lines;
+                journal_batch.clear();
+                batch_lines = 0;
+                return;
+            }
+            Keep_In_Memory(journal_now.file->errorString());
+        }
     }
-    memory_text += journal_batch;
+    if (journal_now.size > 0 && journal_now.size + journal_batch.size() > Memory_Limit() / 2) {
+        Drop_Segment(journal_before);
+        journal_before = std::move(journal_now);
+        journal_now = Segment();
+    }
+    journal_now.text += journal_batch;
+    journal_now.size += journal_batch.size();
+    journal_now.lines += batch_lines;
     journal_batch.clear();
+    batch_lines = 0;
 }
 
-// What reached the file comes back into memory, and the file goes.
+namespace {
+// The newest part of a segment's text within max characters, cut at a line
+// start; lines: how many lines begin in text. Gives how many lines went.
+qint64 Keep_Tail(QString &text, qint64 max, qint64 lines) {
+    if (text.size() <= max) {
+        return 0;
+    }
+    const int cut = text.indexOf(QLatin1Char('\n'), int(text.size() - max));
+    text = cut < 0 ? QString() : text.mid(cut);
+    const qint64 left = text.count(QLatin1Char('\n'));
+    return lines - left;
+}
+} // namespace
+
+// What reached the files comes back into memory, as far as the memory
+// limit goes, and the files go. Said once in the box, in red, and on the
+// standard error.
 void Log_Box::Keep_In_Memory(const QString &why) {
-    if (!journal) {
-        qWarning().noquote() << QStringLiteral("Log box: no journal file (%1);").arg(why)
-                             << "the lines for the export are kept in memory";
-        return;
-    }
-    const QString where = journal->fileName();
-    QByteArray kept;
-    if (journal_size > 0 && journal->seek(0)) {
-        kept = journal->read(journal_size);
-    }
-    if (kept.size() != journal_size) {
-        qWarning().noquote() << "Log box: the journal" << where
-                             << "cannot be read back; earlier lines are lost from the export";
-    }
-    memory_text = QString::fromUtf8(kept) + memory_text;
-    journal->remove();
-    journal.reset();
-    journal_size = 0;
-    qWarning().noquote() << "Log box: the journal" << where
-                         << QStringLiteral("cannot be written (%1);").arg(why)
+    const QString where =
+        journal_folder.isEmpty() ? QStringLiteral("the cache folder") : journal_folder;
+    const QString line =
+        QStringLiteral("The log cannot be kept in %1 (%2); the latest %3 MB of it are kept in "
+                       "memory for the export.")
+            .arg(where, why)
+            .arg(double(Memory_Limit()) / 1e6, 0, 'g', 3);
+    qWarning().noquote() << QStringLiteral("Log box: the journal cannot be written (%1);").arg(why)
                          << "the lines for the export are kept in memory";
+    for (Segment *segment : {&journal_before, &journal_now}) {
+        if (!segment->file) {
+            continue;
+        }
+        QByteArray kept;
+        if (segment->size > 0 && segment->file->seek(0)) {
+            kept = segment->file->read(segment->size);
+        }
+        segment->file->remove();
+        segment->file.reset();
+        if (kept.size() != segment->size) {
+            // Lost from the export: counted as dropped.
+            dropped_lines += segment->lines;
+            segment->lines = 0;
+            kept.clear();
+        }
+        segment->text = QString::fromUtf8(kept);
+        const qint64 gone = Keep_Tail(segment->text, Memory_Limit() / 2, segment->lines);
+        dropped_lines += gone;
+        segment->lines -= gone;
+        segment->size = segment->text.size();
+    }
+    Append(line, Qt::red);
+}
+
+QString Log_Box::Dropped_Line() const {
+    return QStringLiteral("-- %1 earlier lines dropped: the log keeps at most %2 MB --")
+        .arg(dropped_lines)
+        .arg(double(journal_limit) / 1e6, 0, 'g', 3);
 }
 
 bool Log_Box::Each_Piece(const std::function<bool(const QString &)> &put, QString *reason) const {
-    if (journal) {
-        QFile file(journal->fileName());
-        if (!file.open(QIODevice::ReadOnly)) {
+    if (dropped_lines > 0 && !put(Dropped_Line())) {
+        return false;
+    }
+    for (const Segment *segment : {&journal_before, &journal_now}) {
+        if (!segment->file) {
+            if (!put(segment->text)) {
+                return false;
+            }
+            continue;
+        }
+        // Through the open file: a cleaner that removed its name takes nothing away.
+        QFile &file = *segment->file;
+        if (!file.seek(0)) {
             *reason = QStringLiteral("the journal ") + file.fileName() + QStringLiteral(": ") +
                       file.errorString();
             return false;
@@ -381,7 +534,7 @@ bool Log_Box::Each_Piece(const std::function<bool(const QString &)> &put, QStrin
         // A character may be cut between two pieces: the decoder keeps its start.
         const std::unique_ptr<QTextDecoder> decoder(
             QTextCodec::codecForName("UTF-8")->makeDecoder(QTextCodec::IgnoreHeader));
-        for (qint64 left = journal_size; left > 0;) {
+        for (qint64 left = segment->size; left > 0;) {
             const QByteArray piece = file.read(std::min(left, journal_piece));
             if (piece.isEmpty()) {
                 *reason = QStringLiteral("the journal ") + file.fileName() +
@@ -393,8 +546,6 @@ bool Log_Box::Each_Piece(const std::function<bool(const QString &)> &put, QStrin
                 return false;
             }
         }
-    } else if (!put(memory_text)) {
-        return false;
     }
     if (!put(journal_batch)) {
         return false;
@@ -440,30 +591,23 @@ bool Log_Box::Write_All(QIODevice &out, QString *reason) const {
 }
 
 bool Log_Box::Export_To(const QString &path, QString *error) const {
-    const auto fail = [&](const QString &reason) {
-        if (error) {
-            *error = path + QStringLiteral(": ") + reason;
-        }
-        return false;
-    };
-    // Writing goes to a new file that then takes the target's name: that
-    // would put a plain file in place of a device or pipe.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        return fail(target.isDir() ? QStringLiteral("is a folder")
-                                   : QStringLiteral("not a regular file"));
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        return fail(file.errorString());
-    }
+    Whole_File file(path, true);
+    const std::unique_ptr<QTextEncoder> encoder(
+        QTextCodec::codecForLocale()->makeEncoder(QTextCodec::IgnoreHeader));
     QString reason;
-    if (!Write_All(file, &reason)) {
-        file.cancelWriting();
-        return fail(reason);
+    const bool written = file.Check(true) && file.Open() &&
+                         Each_Piece(
+                             [&](const QString &piece) {
+                                 if (!file.Write(encoder->fromUnicode(piece))) {
+                                     reason = file.Error();
+                                     return false;
+                                 }
+                                 return true;
+                             },
+                             &reason) &&
+                         file.Commit();
+    if (!written && error) {
+        *error = path + QStringLiteral(": ") + (reason.isEmpty() ? file.Error() : reason);
     }
-    if (!file.commit()) {
-        return fail(file.errorString());
-    }
-    return true;
+    return written;
 }

@@ -1,10 +1,15 @@
 #pragma once
 
 // The log box's behaviour over its text area: lines appended in colour and
-// inserted in batches, at most Max_Lines() of them shown, and every line
-// since the last Clear kept in a journal file in the user's cache folder
-// (~/.cache/Kolvane/log-box-<pid>-<n>.log, or in memory when that cannot be
-// written) for the export.
+// inserted in batches, at most Max_Lines() of them shown, and the lines
+// since the last Clear kept in a journal for the export: files of the user's
+// alone (mode 0600, in a 0700 folder) in the user's cache folder,
+// ~/.cache/Kolvane/log-box-<pid>-<n>.log, at most Journal_Limit() bytes of
+// them (200 MB unless KOLVANE_LOG_JOURNAL_LIMIT says otherwise); past it the
+// oldest lines go, and the export begins with a line that says how many.
+// When no file can be written, the newest lines are kept in memory instead,
+// at most 16 MB of them, and a red line in the box says so. Journals left by
+// processes that no longer run are removed when a box opens.
 //
 // The lines appended in one turn of the event loop go in as one edit on the
 // next turn. After each paint, painting is held back for 40 ms, and lines
@@ -24,6 +29,7 @@
 #include <memory>
 
 class QDate;
+class QDir;
 class QIODevice;
 class QFile;
 class QTime;
@@ -34,6 +40,8 @@ class Log_Box : public QObject {
 public:
     static constexpr int MAX_LINES = 10000;
     static constexpr int PAINT_HOLD_MS = 40;
+    static constexpr qint64 JOURNAL_LIMIT = 200 * 1000 * 1000;
+    static constexpr qint64 MEMORY_LIMIT = 16 * 1000 * 1000;
 
     explicit Log_Box(TextEditClass *edit, QObject *parent = nullptr);
     // Removes the journal file; the text area is painted again.
@@ -79,8 +87,13 @@ public:
     void Set_Max_Lines(int lines);
     int Max_Lines() const { return max_lines; }
 
-    // The journal file; empty while lines are kept in memory.
+    // The journal file now written; empty while lines are kept in memory.
     QString Journal_Path() const;
+    // Bytes the journal keeps at most; the oldest lines go past it.
+    void Set_Journal_Limit(qint64 bytes);
+    qint64 Journal_Limit() const { return journal_limit; }
+    // JOURNAL_LIMIT, or the bytes KOLVANE_LOG_JOURNAL_LIMIT names.
+    static qint64 Default_Journal_Limit();
 
 private:
     struct Line {
@@ -92,8 +105,20 @@ private:
         int block = 0;
         int offset = 0;
     };
+    // One part of the journal: a file, or (without one) a text in memory.
+    struct Segment {
+        std::unique_ptr<QFile> file;
+        QString text;
+        qint64 size = 0;  // bytes in the file, or characters in the text
+        qint64 lines = 0; // lines that begin in it
+    };
 
     void Open_Journal();
+    static void Remove_Dead_Journals(const QDir &folder);
+    std::unique_ptr<QFile> New_Journal_File(QString *why) const;
+    void Drop_Segment(Segment &segment);
+    qint64 Memory_Limit() const;
+    QString Dropped_Line() const;
     void Queue_Flush();
     void Close_Updatable();
     void Journal_Line(const QString &text);
@@ -132,13 +157,17 @@ private:
     int open_pending = -1;
     Line open_line;
 
-    // Settled lines not yet in the journal, and how many lines it holds.
+    // Settled lines not yet in the journal, how many lines since the last
+    // Clear, and how many of them are in the batch.
     QString journal_batch;
     qint64 journaled_lines = 0;
-    std::unique_ptr<QFile> journal;
-    qint64 journal_size = 0;
-    // The journal's text when no file can hold it.
-    QString memory_text;
+    qint64 batch_lines = 0;
+    QString journal_folder;
+    // The older part of the journal and the one being written.
+    Segment journal_before;
+    Segment journal_now;
+    qint64 dropped_lines = 0;
+    qint64 journal_limit = Default_Journal_Limit();
 
     // Follows the end while true; the user's scrolling sets it.
     bool at_end = true;

@@ -17,8 +17,11 @@ void Board_Command::Add_Options(QCommandLineParser &parser) {
 
 int Board_Command::Run(const QCommandLineParser &parser) {
     const QString port = parser.value(port_option);
-    if (port.isEmpty()) {
-        Print_Error(QStringLiteral("%1: --port is required").arg(Name()));
+    if (port.trimmed().isEmpty()) {
+        Print_Error(
+            parser.isSet(port_option)
+                ? QStringLiteral("%1: --port must name a port, not \"%2\"").arg(Name(), port)
+                : QStringLiteral("%1: --port is required").arg(Name()));
         return USAGE;
     }
     const std::optional<int> baud = Int_Value(parser, baud_option, 1, 4000000);
@@ -29,6 +32,10 @@ int Board_Command::Run(const QCommandLineParser &parser) {
         return USAGE;
     }
     Set_Timeout(int(std::lround(*timeout * 1000)), QString::number(*timeout));
+    // A target that cannot be written costs no port and no board time.
+    if (!Check_Output()) {
+        return OUTPUT_ERROR;
+    }
 
     Cli_Board board(int(std::lround(*settle * 1000)), timeout_ms_);
     if (!board.Open(port, *baud)) {

@@ -29,6 +29,9 @@ protected:
     // Checks them before the port is opened; prints the failure and returns
     // false when they are not usable.
     virtual bool Check_Command_Options(const QCommandLineParser &parser) = 0;
+    // Checks, after the options and before the port is opened, that the
+    // output can be written; prints the failure and returns false when not.
+    virtual bool Check_Output() { return true; }
     // Whether the command takes --json.
     virtual bool Has_Json() const { return true; }
     bool Json() const { return json_; }

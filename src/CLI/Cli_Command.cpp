@@ -99,6 +99,15 @@ std::optional<int> Cli_Command::Int_Value(const QCommandLineParser &parser,
 std::optional<double> Cli_Command::Number_Value(const QCommandLineParser &parser,
                                                 const QCommandLineOption &option, double min,
                                                 double max) {
-    return Ranged_Value(parser, option, min, max, "a number",
-                        [](const QString &text, bool *ok) { return text.toDouble(ok); });
+    const std::optional<double> value =
+        Ranged_Value(parser, option, min, max, "a number",
+                     [](const QString &text, bool *ok) { return text.toDouble(ok); });
+    // Every number is kept to three decimals (volts as the window shows them,
+    // seconds to the millisecond): a finer one is refused, never rounded.
+    if (value && QString::number(*value, 'f', 3).toDouble() != *value) {
+        Print_Error(QStringLiteral("%1 takes at most three decimals, not \"%2\"")
+                        .arg(Option_Name(option), parser.value(option)));
+        return std::nullopt;
+    }
+    return value;
 }

@@ -19,31 +19,6 @@ bool Port_Exists(const QString &port) {
     return !QSerialPortInfo(port).isNull() || QFileInfo::exists(port);
 }
 
-// The flashing program heeds no lock: it would write over whatever another
-// program is doing on the port. A port is held when its lock file names a
-// running process, or when an open of our own is refused as Qt refuses a
-// locked or exclusively opened terminal (or one the user may not open).
-// Gives the line that says so, or none for a free port.
-std::optional<QString> Held_Port_Line(const QString &port) {
-    const Connect_Error::Reader reader = Connect_Error::Reader::Command_Line;
-    if (Connect_Error::Lock_Holder(port)) {
-        return Connect_Error::Explain(port, {QSerialPort::PermissionError, QString()}, reader);
-    }
-    QSerialPort probe(port);
-    if (probe.open(QIODevice::ReadWrite)) {
-        probe.close();
-        return std::nullopt;
-    }
-    const Port_Open_Error error{probe.error(), probe.errorString()};
-    switch (Connect_Error::Cause_Of(port, error)) {
-    case Connect_Error::Cause::In_Use:
-    case Connect_Error::Cause::Permission_Denied:
-        return Connect_Error::Explain(port, error, reader);
-    default:
-        // Not a terminal as Qt sees one: the flashing program may still use it.
-        return std::nullopt;
-    }
-}
 } // namespace
 
 QString Flash_Command::Summary() const {
@@ -70,8 +45,11 @@ std::optional<Flash_Choices> Flash_Command::Choices(const QCommandLineParser &pa
                 : QStringLiteral("flash: one hex file only, not also \"%1\"").arg(files.at(1)));
         return std::nullopt;
     }
-    if (!parser.isSet(port_option) || parser.value(port_option).isEmpty()) {
-        Print_Error(QStringLiteral("flash: --port P is required"));
+    if (!parser.isSet(port_option) || parser.value(port_option).trimmed().isEmpty()) {
+        Print_Error(parser.isSet(port_option)
+                        ? QStringLiteral("flash: --port must name a port, not \"%1\"")
+                              .arg(parser.value(port_option))
+                        : QStringLiteral("flash: --port P is required"));
         return std::nullopt;
     }
     const QString target = parser.value(target_option);
@@ -136,7 +114,8 @@ int Flash_Command::Run(const QCommandLineParser &parser) {
         Print_Error(*refused);
         return BOARD_ERROR;
     }
-    if (const std::optional<QString> held = Held_Port_Line(choices->port)) {
+    if (const std::optional<QString> held =
+            Flash_Job::Port_Refusal(choices->port, Connect_Error::Reader::Command_Line)) {
         Print_Error(*held);
         return PORT_ERROR;
     }
@@ -162,6 +141,7 @@ int Flash_Command::Run(const QCommandLineParser &parser) {
         job.Stop();
     });
     done_stage_.clear();
+    output_failure_.clear();
     job.Start(*choices);
     if (!ended) {
         loop.exec();
@@ -169,7 +149,19 @@ int Flash_Command::Run(const QCommandLineParser &parser) {
     if (interrupted) {
         return INTERRUPTED;
     }
+    // The flash is not cut short for a reader that went away: the board is
+    // left whole, and the status says what was not seen.
+    if (!output_failure_.isEmpty() && outcome == Flash_Job::Outcome::Finished) {
+        Print_Error(output_failure_);
+        return OUTPUT_ERROR;
+    }
     return outcome == Flash_Job::Outcome::Finished ? SUCCESS : BOARD_ERROR;
+}
+
+void Flash_Command::Put(const QString &text) {
+    if (output_failure_.isEmpty() && !Print(text)) {
+        output_failure_ = Output_Failure();
+    }
 }
 
 // The command, the program's output, stage lines and a good verdict go to
@@ -178,7 +170,7 @@ void Flash_Command::Show_Line(const QString &text, Flash_Job::Role role) {
     if (role == Flash_Job::Role::Failure) {
         Print_Error(text);
     } else {
-        Print(text);
+        Put(text);
     }
 }
 
@@ -193,6 +185,6 @@ void Flash_Command::Show_Progress(const QString &stage, int percent) {
     }
     if (stage != done_stage_) {
         done_stage_ = stage;
-        Print(Flash_Job::Progress_Text(stage, 100));
+        Put(Flash_Job::Progress_Text(stage, 100));
     }
 }

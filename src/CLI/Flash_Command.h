@@ -25,6 +25,8 @@ private:
     std::optional<Flash_Choices> Choices(const QCommandLineParser &parser) const;
     void Show_Line(const QString &text, Flash_Job::Role role);
     void Show_Progress(const QString &stage, int percent);
+    // A line on standard output; the first failure is kept for the end.
+    void Put(const QString &text);
 
     QCommandLineOption port_option{QStringLiteral("port"),
                                    QStringLiteral("Serial port of the board (required)."),
@@ -47,5 +49,6 @@ private:
                                    QStringLiteral("Baud rate of the bootloader (default 115200)."),
                                    QStringLiteral("N"), QString::number(DEFAULT_BAUD)};
 
-    QString done_stage_; // the stage whose 100 % was shown last
+    QString done_stage_;     // the stage whose 100 % was shown last
+    QString output_failure_; // why standard output could not be written
 };

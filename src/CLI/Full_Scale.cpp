@@ -20,19 +20,9 @@ std::optional<double> Full_Scale::Value(const QCommandLineParser &parser) {
     if (!parser.isSet(option)) {
         return Board_Limits::FS_VOUT_DEFAULT;
     }
-    const std::optional<double> fs = Cli_Command::Number_Value(
-        parser, option, Board_Limits::FS_VOUT_MIN, Board_Limits::FS_VOUT_MAX);
-    if (!fs) {
-        return std::nullopt;
-    }
-    // The window shows three decimals; a finer value would be rounded there.
-    if (As_Shown(*fs) != *fs) {
-        Cli_Command::Print_Error(
-            QStringLiteral("--full-scale takes at most three decimals, not \"%1\"")
-                .arg(parser.value(option)));
-        return std::nullopt;
-    }
-    return *fs;
+    // At most three decimals, as the window shows it.
+    return Cli_Command::Number_Value(parser, option, Board_Limits::FS_VOUT_MIN,
+                                     Board_Limits::FS_VOUT_MAX);
 }
 
 double Full_Scale::As_Shown(double value) {

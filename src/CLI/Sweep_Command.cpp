@@ -43,9 +43,13 @@ bool Sweep_Command::Check_Output_Options(const QCommandLineParser &parser) {
         return false;
     }
     csv_file_ = std::make_unique<Whole_File>(parser.value(csv_option));
-    if (!csv_file_->Open()) {
+    return true;
+}
+
+bool Sweep_Command::Check_Output() {
+    if (csv_file_ && !csv_file_->Check()) {
         Print_Error(
-            QStringLiteral("cannot write %1: %2").arg(csv_file_->Path(), csv_file_->Error()));
+            QStringLiteral("cannot write \"%1\": %2").arg(csv_file_->Path(), csv_file_->Error()));
         return false;
     }
     return true;
@@ -139,7 +143,9 @@ int Sweep_Command::End(int exit_code) {
     if (sweep_) {
         sweep_->Abandon();
     }
-    if (csv_file_ && write_failure_.isEmpty() && !csv_file_->Commit()) {
+    // Interrupted or stopped before the header was put (during the settle,
+    // say): there is nothing to put in place of a file that is there.
+    if (csv_file_ && write_failure_.isEmpty() && csv_file_->Is_Open() && !csv_file_->Commit()) {
         write_failure_ = csv_file_->Error();
     }
     if (!write_failure_.isEmpty()) {

@@ -32,6 +32,7 @@ public:
 protected:
     void Add_Output_Options(QCommandLineParser &parser) override;
     bool Check_Output_Options(const QCommandLineParser &parser) override;
+    bool Check_Output() override;
 
 private:
     // One line to the file or standard output; remembers the first failure.
@@ -52,8 +53,9 @@ private:
     int first_ = 0;
     int last_ = 255;
     double fs_ = 0;
-    // Opened before the port, so that a path that cannot be written costs no
-    // sweep; the target itself changes only at the commit.
+    // Checked before the port is opened, so that a path that cannot be
+    // written costs no sweep; opened with the header, and the target itself
+    // changes only at the commit.
     std::unique_ptr<Whole_File> csv_file_;
     QFile standard_output_;
     QString write_failure_;

@@ -3,6 +3,7 @@
 #include "Evaluation/Hex_File_Check.h"
 
 #include <QRegularExpression>
+#include <QSerialPort>
 
 namespace {
 
@@ -132,6 +133,26 @@ std::optional<QString> Flash_Job::Hex_Refusal(const Flash_Choices &choices) {
     }
     return QStringLiteral("Firmware upload not started: %1 %2.")
         .arg(choices.hex_file, hex.Describe());
+}
+
+std::optional<QString> Flash_Job::Port_Refusal(const QString &port, Connect_Error::Reader reader) {
+    if (Connect_Error::Lock_Holder(port)) {
+        return Connect_Error::Explain(port, {QSerialPort::PermissionError, QString()}, reader);
+    }
+    QSerialPort probe(port);
+    if (probe.open(QIODevice::ReadWrite)) {
+        probe.close();
+        return std::nullopt;
+    }
+    const Port_Open_Error error{probe.error(), probe.errorString()};
+    switch (Connect_Error::Cause_Of(port, error)) {
+    case Connect_Error::Cause::In_Use:
+    case Connect_Error::Cause::Permission_Denied:
+        return Connect_Error::Explain(port, error, reader);
+    default:
+        // Not a terminal as Qt sees one: the flashing program may still use it.
+        return std::nullopt;
+    }
 }
 
 bool Flash_Job::Start(const Flash_Choices &choices) {

@@ -6,6 +6,8 @@
 // bars into progress per stage, stops it on request or when it stalls, and
 // ends every run with one verdict line.
 
+#include "Evaluation/Connect_Error.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -72,6 +74,12 @@ public:
     bool Start(const Flash_Choices &choices);
     // The verdict that Start gives a hex file it refuses; none for a good one.
     static std::optional<QString> Hex_Refusal(const Flash_Choices &choices);
+    // The line that says why the port cannot be flashed now: another program
+    // holds it (its lock names a running process, or an open is refused as
+    // for a port in use) or the user may not open it. The flashing program
+    // heeds no lock and would write over whatever that program is doing.
+    // None for a free port, and for one Qt does not see as a terminal.
+    static std::optional<QString> Port_Refusal(const QString &port, Connect_Error::Reader reader);
     // Ends the running program; its verdict follows as it exits.
     void Stop();
     // Stops the running program and waits until it has exited (its verdict

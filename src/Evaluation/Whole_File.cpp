@@ -1,9 +1,23 @@
 #include "Evaluation/Whole_File.h"
 
+#include <QDir>
 #include <QFileInfo>
 
-Whole_File::Whole_File(const QString &path)
-    : path_(path) {
+namespace {
+// The device's own reason, or what a short write without one means.
+QString Reason(const QFileDevice &device) {
+    const QString text = device.errorString();
+    if (device.error() == QFileDevice::NoError || text.isEmpty() ||
+        text == QStringLiteral("Unknown error")) {
+        return QStringLiteral("not every byte could be written (disk full or file too large)");
+    }
+    return text;
+}
+} // namespace
+
+Whole_File::Whole_File(const QString &path, bool text)
+    : path_(path)
+    , text_(text) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         direct_ = std::make_unique<QFile>(path);
@@ -22,14 +36,63 @@ QFileDevice &Whole_File::Device() {
     return *direct_;
 }
 
+bool Whole_File::Is_Open() const {
+    return save_ ? save_->isOpen() : direct_->isOpen();
+}
+
+bool Whole_File::Fail(const QString &reason) {
+    error_ = reason;
+    if (save_ && save_->isOpen()) {
+        save_->cancelWriting();
+    }
+    return false;
+}
+
+bool Whole_File::Check(bool files_only) {
+    if (path_.trimmed().isEmpty()) {
+        return Fail(QStringLiteral("no file name given"));
+    }
+    const QFileInfo target(path_);
+    if (target.isDir()) {
+        return Fail(QStringLiteral("is a folder"));
+    }
+    if (target.exists() && !target.isFile()) {
+        if (files_only) {
+            return Fail(QStringLiteral("not a regular file"));
+        }
+        return target.isWritable() ? true : Fail(QStringLiteral("cannot be written"));
+    }
+    if (path_.endsWith(QLatin1Char('/'))) {
+        return Fail(QStringLiteral("no such folder"));
+    }
+    // The temporary file is made beside the target and renamed over it.
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists()) {
+        return Fail(QStringLiteral("no such folder"));
+    }
+    if (!folder.isDir()) {
+        return Fail(folder.filePath() + QStringLiteral(" is not a folder"));
+    }
+    if (!folder.isWritable()) {
+        return Fail(QStringLiteral("the folder cannot be written"));
+    }
+    return true;
+}
+
 bool Whole_File::Open() {
     if (QFileInfo(path_).isDir()) {
-        error_ = QStringLiteral("is a folder");
-        return false;
+        return Fail(QStringLiteral("is a folder"));
     }
-    if (!Device().open(QIODevice::WriteOnly)) {
-        error_ = Device().errorString();
-        return false;
+    if (path_.isEmpty()) {
+        return Fail(QStringLiteral("no file name given"));
+    }
+    // Unbuffered: a write that fails says so at once, not at the commit.
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (text_) {
+        mode |= QIODevice::Text;
+    }
+    if (!Device().open(mode)) {
+        return Fail(Device().errorString());
     }
     return true;
 }
@@ -38,13 +101,19 @@ bool Whole_File::Write(const QByteArray &bytes) {
     if (!error_.isEmpty()) {
         return false;
     }
-    if (Device().write(bytes) != bytes.size()) {
-        error_ = Device().errorString();
-        if (save_) {
-            save_->cancelWriting();
-        }
+    if (!Is_Open() && !Open()) {
         return false;
     }
+    // A write cut short (the disk filled up) says nothing; the next one
+    // fails with the reason.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 wrote = Device().write(bytes.constData() + done, bytes.size() - done);
+        if (wrote <= 0) {
+            return Fail(Reason(Device()));
+        }
+        done += wrote;
+    }
+    written_ += bytes.size();
     return true;
 }
 
@@ -52,18 +121,29 @@ bool Whole_File::Commit() {
     if (!error_.isEmpty()) {
         return false;
     }
+    if (!Is_Open() && !Open()) {
+        return false;
+    }
+    // Whatever is still buffered goes now, and its failure counts: the
+    // commit that follows would not say so.
+    if (!Device().flush() || Device().error() != QFileDevice::NoError) {
+        const QString reason = Reason(Device());
+        if (direct_) {
+            direct_->close();
+        }
+        return Fail(reason);
+    }
     if (save_) {
+        // Text mode may write more than it was given (line ends), never less.
+        if (save_->size() < written_ || (!text_ && save_->size() != written_)) {
+            return Fail(QStringLiteral("not every byte could be written (disk full or file too "
+                                       "large)"));
+        }
         if (!save_->commit()) {
             error_ = save_->errorString();
             return false;
         }
         return true;
-    }
-    // A device takes the bytes as they are flushed; its error shows then.
-    if (!direct_->flush() || direct_->error() != QFileDevice::NoError) {
-        error_ = direct_->errorString();
-        direct_->close();
-        return false;
     }
     direct_->close();
     return true;

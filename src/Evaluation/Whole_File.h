@@ -2,9 +2,17 @@
 
 // A file that is written whole or not at all. A regular file (or one that
 // does not exist yet) is written to a temporary file in the same folder,
-// which replaces it only at Commit, once every write succeeded; an existing
-// target that is no regular file (a device, a FIFO) is written directly,
-// since it cannot be replaced. Every write and the commit are checked.
+// which replaces it only at Commit, once every byte reached the disk without
+// error; an existing target that is no regular file (a device, a FIFO) is
+// written directly, since it cannot be replaced. Every write and the commit
+// are checked.
+//
+// The bytes go to the file unbuffered, and Commit checks the device's flush,
+// its error and the temporary file's size itself before the rename:
+// QSaveFile::commit() alone keeps up to 16 KiB in its buffer and renames the
+// temporary file over the target even when writing that last part failed
+// (a full disk, a file size limit), so a cut file would take the place of a
+// whole one.
 
 #include <QByteArray>
 #include <QFile>
@@ -15,10 +23,22 @@
 
 class Whole_File {
 public:
-    explicit Whole_File(const QString &path);
+    // text: line ends as the system writes them in text files.
+    explicit Whole_File(const QString &path, bool text = false);
     ~Whole_File();
+    Whole_File(const Whole_File &) = delete;
+    Whole_File &operator=(const Whole_File &) = delete;
 
+    // Whether the target could be written, with nothing created or changed:
+    // a name, not a folder, and a folder that exists and can be written (or
+    // a device that can). false with the reason in Error(). files_only
+    // refuses an existing target that is no regular file: opening a pipe
+    // waits until someone reads it, which a window cannot.
+    bool Check(bool files_only = false);
+    // Starts the temporary file (or opens the device). Write opens on its
+    // first call when this was not called.
     bool Open();
+    bool Is_Open() const;
     // false once any write failed; later writes do nothing.
     bool Write(const QByteArray &bytes);
     // Puts the file in place; false (and the target untouched, where it can
@@ -27,12 +47,16 @@ public:
     // Why the last step failed.
     QString Error() const { return error_; }
     QString Path() const { return path_; }
+    qint64 Written() const { return written_; }
 
 private:
     QFileDevice &Device();
+    bool Fail(const QString &reason);
 
     QString path_;
+    bool text_ = false;
     std::unique_ptr<QSaveFile> save_;
     std::unique_ptr<QFile> direct_;
+    qint64 written_ = 0;
     QString error_;
 };
