@@ -25,7 +25,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -597,14 +596,8 @@ void MainWindow_Form::Send_Sweep() {
     Show_Sweep_Button(false);
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
     code_before_sweep = chip_code;
+    // The sweep goes on from the answers as they come; the click returns at once.
     sweep_run->Start();
-    // The sweep runs inside the click that starts it: answers, clicks and the
-    // close are handled here until it ends, and the loop sleeps in between.
-    QEventLoop sweep_loop;
-    connect(sweep_run.get(), &Sweep_Run::finished, &sweep_loop, &QEventLoop::quit);
-    if (sweep_run->Running()) {
-        sweep_loop.exec();
-    }
 }
 
 void MainWindow_Form::Stop_Sweep() {
@@ -613,7 +606,9 @@ void MainWindow_Form::Stop_Sweep() {
 
 void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
     // From the first answer until the sweep ends the inputs stay off.
-    Enable_Inputs(false);
+    if (ui_main->sweep_button->isEnabled()) {
+        Enable_Inputs(false);
+    }
     if (result.record) {
         Show_Record(*result.record);
         chip_code = result.code;

@@ -718,7 +718,7 @@ void tst_main_window::sweep_waiting_for_a_silent_board_uses_little_cpu() {
     const int frames_before = board.receivedFrames().size();
     double cpu_start = 0;
     QElapsedTimer wall;
-    // Runs inside the sweep's own loop, once it waits for the answer to code 0.
+    // Runs once the sweep waits for the answer to code 0.
     QTimer::singleShot(100, &mw, [&] {
         cpu_start = Process_Cpu_Seconds();
         wall.start();
@@ -727,6 +727,7 @@ void tst_main_window::sweep_waiting_for_a_silent_board_uses_little_cpu() {
     // that take longer.
     QTimer::singleShot(1100, mw.ui_main->sweep_stop_button, &QAbstractButton::click);
     QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&mw] { return mw.ui_main->sweep_button->isVisible(); }, 5000));
     const double cpu_seconds = Process_Cpu_Seconds() - cpu_start;
     const double wall_seconds = wall.elapsed() / 1000.0;
     QCOMPARE(board.receivedFrames().size(), frames_before + 1);

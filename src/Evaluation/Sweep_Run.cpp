@@ -80,10 +80,20 @@ void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
         return;
     }
     using R = Board_Session::Result;
-    Add(Result{outcome.code,
-               outcome.result == R::Answered || outcome.result == R::Unexpected ? outcome.record
-                                                                                : std::nullopt,
-               outcome.error, outcome.round_trip_ms});
+    const Result result{outcome.code,
+                        outcome.result == R::Answered || outcome.result == R::Unexpected
+                            ? outcome.record
+                            : std::nullopt,
+                        outcome.error, outcome.round_trip_ms};
+    if (outcome.result == R::Answered && next_code_ <= last_) {
+        // Only the board paces the sweep: the next code goes out before the
+        // answer is shown or written anywhere.
+        results_.append(result);
+        Write_Next();
+        emit code_done(result);
+        return;
+    }
+    Add(result);
     switch (outcome.result) {
     case R::Answered:
         Write_Next();
