@@ -27,8 +27,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -108,6 +110,16 @@ MainWindow_Form::MainWindow_Form()
     ui_main->sweep_button->_clicked(this, &MainWindow_Form::Send_Sweep);
     ui_main->sweep_stop_button->_clicked(this, &MainWindow_Form::Stop_Sweep);
 
+    // Keys for the common actions; each acts as a click on its button
+    // would, and only while that button could be clicked.
+    Add_Shortcut(ui_main->connect_button, UI_Header::CONNECT_SHORTCUT);
+    Add_Shortcut(ui_main->disconnect_button, UI_Header::DISCONNECT_SHORTCUT);
+    Add_Shortcut(ui_main->sweep_button, UI_Header::SWEEP_SHORTCUT);
+    Add_Shortcut(ui_main->sweep_stop_button, UI_Header::SWEEP_STOP_SHORTCUT);
+    Add_Shortcut(ui_main->clear_button, UI_Header::CLEAR_SHORTCUT, false);
+    Add_Shortcut(ui_main->verbose_button, UI_Header::VERBOSE_SHORTCUT, false);
+    Add_Shortcut(ui_main->export_button, UI_Header::EXPORT_SHORTCUT, false);
+
     ui_main->logbox_textedit->installEventFilter(this);
     ui_main->logbox_frame->installEventFilter(this);
 
@@ -150,6 +162,21 @@ MainWindow_Form::~MainWindow_Form() {
     session->Close();
     delete port_window.data();
     delete hex_window.data();
+}
+
+// The key is named in the button's tool tip. A button that only shows on
+// demand (the log tools) takes its key while hidden as well.
+void MainWindow_Form::Add_Shortcut(QAbstractButton *button, const char *key, bool when_shown) {
+    const QKeySequence sequence(QString::fromLatin1(key));
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(),
+                                                     sequence.toString(QKeySequence::NativeText)));
+    auto *shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, [this, button, when_shown] {
+        if (button->isEnabled() && (!when_shown || button->isVisibleTo(this))) {
+            button->click();
+        }
+    });
 }
 
 QApplication *MainWindow_Form::Application() {
@@ -684,6 +711,19 @@ bool MainWindow_Form::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return MainWindowClass::eventFilter(watched, event);
+}
+
+// The log tools are Tab stops although hidden until the log box has the
+// focus: going backwards they are shown first, so that Shift+Tab reaches
+// them before the log box, and hidden again when the focus went elsewhere.
+bool MainWindow_Form::focusNextPrevChild(bool next) {
+    if (next || ui_main->export_button->isVisible()) {
+        return MainWindowClass::focusNextPrevChild(next);
+    }
+    Logbox_Buttons_Show(nullptr);
+    const bool moved = MainWindowClass::focusNextPrevChild(next);
+    Logbox_Buttons_Hide(nullptr);
+    return moved;
 }
 
 void MainWindow_Form::Set_Logbox_Buttons_Visible(bool visible) {

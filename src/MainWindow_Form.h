@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QApplication;
 class QCloseEvent;
 class QDate;
@@ -81,8 +82,10 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void Add_Shortcut(QAbstractButton *button, const char *key, bool when_shown = true);
     void Show_Port_Window();
     void Show_Hex_Window();
     void Stop_Read_Data();

@@ -107,6 +107,10 @@ void tst_screen_fit::small_screen_shows_everything() {
     QVERIFY2(log->viewport()->rect().contains(last),
              qPrintable(QString("%1,%2").arg(last.x()).arg(last.y())));
 
+    // The window's keys still work.
+    QTest::keySequence(&mw, QKeySequence(QStringLiteral("Ctrl+L")));
+    QVERIFY(log->toPlainText().isEmpty());
+
     // The scaled content still takes clicks where it shows.
     const QRectF connect_at = Shown_Rect(mw, *view, content, ui.connect_button);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,

@@ -34,9 +34,6 @@ public:
         scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(content->size())));
         setScene(scene);
         setTransform(QTransform::fromScale(scale, scale));
-        // Keys go to the content: the view itself takes no part in Tab order.
-        setFocusPolicy(Qt::NoFocus);
-        proxy->setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
