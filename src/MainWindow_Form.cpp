@@ -217,6 +217,10 @@ void MainWindow_Form::Start_Read_Data() {
     Stop_Waiting_For_Board();
     connected_port = session->Port();
     connected_serial.clear();
+    if (!coming_back) {
+        // A board coming back keeps the lost one's version until it tells its own.
+        connected_version.clear();
+    }
     for (const Port_Descriptor &port : Ports()) {
         if (port.device == connected_port) {
             connected_serial = port.serial_number;
@@ -239,16 +243,18 @@ void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
 }
 
 void MainWindow_Form::Display_Version(int major, int feature, int minor) {
-    ui_main->version_label->_set_text(
-        QStringLiteral("FW version %1.%2.%3").arg(major).arg(feature).arg(minor));
+    connected_version = QStringLiteral("%1.%2.%3").arg(major).arg(feature).arg(minor);
+    ui_main->version_label->_set_text(QStringLiteral("FW version ") + connected_version);
     ui_main->connect_button->setVisible(false);
     ui_main->disconnect_button->setVisible(true);
     Enable_Inputs(true);
     ui_main->hex_button->_set_enabled(false);
     Logbox_Append(QStringLiteral("-- Successfully Connected to Device --"), Qt::darkGreen);
-    if (!back_line.isEmpty()) {
-        Logbox_Append(back_line, Qt::darkGreen);
-        back_line.clear();
+    if (coming_back) {
+        coming_back = false;
+        const QString port = session->Port();
+        Logbox_Append(lost_board.Back_Line(port, connected_version),
+                      lost_board.Back_Line_Warns(connected_version) ? Qt::red : Qt::darkGreen);
     }
 }
 
@@ -264,9 +270,9 @@ void MainWindow_Form::Version_Failed(const QString &reason) {
                                         "running?"),
                   Qt::red);
     Show_Disconnected();
-    if (!back_line.isEmpty()) {
+    if (coming_back) {
         // A board that came back but does not answer yet: wait on.
-        back_line.clear();
+        coming_back = false;
         Wait_For_Board();
     }
 }
@@ -277,19 +283,25 @@ QList<Port_Descriptor> MainWindow_Form::Ports() {
         .value<Port_List>();
 }
 
-// The board is waited for on its path, or for a USB adapter by its serial
-// number under whatever path it comes back; once a second, on this thread,
-// and only while waiting.
+// A USB adapter with a serial number is waited for by that number under
+// whatever path it comes back, and nothing else is taken for it; without one,
+// the board is waited for on its path. Once a second, on this thread, and
+// only while waiting; the port stays closed meanwhile.
 void MainWindow_Form::Wait_For_Board() {
     if (connected_port.isEmpty()) {
         return;
     }
+    lost_board = Lost_Board(connected_port, connected_serial, connected_version);
     board_wait.start();
     ui_main->connect_button->setVisible(false);
     ui_main->disconnect_button->setVisible(true);
-    Logbox_Append(QStringLiteral("Waiting for the board on %1 to come back (Disconnect stops "
+    const QString which =
+        connected_serial.isEmpty()
+            ? QString()
+            : QStringLiteral(" (adapter serial number %1, on any port)").arg(connected_serial);
+    Logbox_Append(QStringLiteral("Waiting for the board on %1%2 to come back (Disconnect stops "
                                  "waiting).")
-                      .arg(connected_port),
+                      .arg(connected_port, which),
                   Qt::darkGreen);
 }
 
@@ -301,21 +313,13 @@ void MainWindow_Form::Look_For_Board() {
     if (flash_job->Running()) {
         return; // the flashing program has the port: nothing may open it
     }
-    QString found;
-    for (const Port_Descriptor &port : Ports()) {
-        const bool same_path = port.device == connected_port;
-        const bool same_adapter =
-            !connected_serial.isEmpty() && port.serial_number == connected_serial;
-        if (same_path || same_adapter) {
-            found = port.device;
-            break;
-        }
-    }
-    if (found.isEmpty() || !session->Open(found)) {
+    const std::optional<QString> found = lost_board.Find(Ports());
+    // The session opens no port whose lock names another running program.
+    if (!found || !session->Open(*found)) {
         return; // not back yet, or not ready to be opened: the next look
     }
     board_wait.stop();
-    back_line = QStringLiteral("Board back on %1: reconnected").arg(found);
+    coming_back = true;
     Start_Read_Data();
     auto_disconnect_flg = false;
     Send_Version_Cmd(UI_Header::MAJOR);
