@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -159,15 +160,45 @@ struct Sweep_Figures {
     double cpu_share; // of one core
 };
 
+// Runs the event loop from a click on the sweep button until the sweep has
+// ended, which brings the sweep button back.
+class Sweep_End : public QObject {
+public:
+    explicit Sweep_End(QWidget *sweep_button)
+        : button_(sweep_button) {
+        button_->installEventFilter(this);
+    }
+    ~Sweep_End() override { button_->removeEventFilter(this); }
+    void Click_And_Wait() {
+        QTest::mouseClick(button_, Qt::LeftButton);
+        if (!button_->isVisibleTo(button_->window())) {
+            loop_.exec();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        // Sent also while the window is not shown.
+        if (event->type() == QEvent::ShowToParent) {
+            loop_.quit();
+        }
+        return false;
+    }
+
+private:
+    QWidget *button_;
+    QEventLoop loop_;
+};
+
 Sweep_Figures Gui_Sweep(MainWindow_Form &mw) {
     mw.Log().Flush();
     const int done_before =
         mw.ui_main->logbox_textedit->toPlainText().count(QStringLiteral("Sweep Done!"));
+    Sweep_End end(mw.ui_main->sweep_button);
     const double cpu = Cpu_Seconds();
     QElapsedTimer clock;
     clock.start();
-    // The sweep runs inside the click and returns with "Sweep Done!".
-    QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
+    end.Click_And_Wait();
     const double seconds = clock.nsecsElapsed() / 1e9;
     const double cpu_used = Cpu_Seconds() - cpu;
     // The code from before the sweep goes back to the chip; not timed.
@@ -214,26 +245,29 @@ struct Row {
 
 // target_ratio 0: a row for comparison only. A window that is not shown lays
 // out and paints nothing, which shows what the log box costs per answer.
+// The raw loop and the window's sweep take turns on one simulator, so that
+// both see the same load of the machine: the window connects for each
+// sweep and lets the port go for the raw loop.
 Row Measure(const char *name, int baud, int runs, double target_ratio, bool shown = true) {
     Simulator sim({QStringLiteral("--baud"), QString::number(baud)});
     std::vector<double> raw_times;
     std::vector<double> gui_times;
     std::vector<double> cpu_shares;
-    for (int run = 0; run < runs; ++run) {
-        raw_times.push_back(Raw_Loop(sim));
-    }
     MainWindow_Form mw;
     if (shown) {
         mw.show();
     }
-    Connect(mw, sim.path);
-    if (!Wait_For([&] { return mw.ui_main->version_label->text().startsWith("FW version"); })) {
-        Fail("no firmware version from the simulator");
-    }
     for (int run = 0; run < runs; ++run) {
+        raw_times.push_back(Raw_Loop(sim));
+        Connect(mw, sim.path);
+        if (!Wait_For([&] { return mw.ui_main->version_label->text().startsWith("FW version"); })) {
+            Fail("no firmware version from the simulator");
+        }
         const Sweep_Figures figures = Gui_Sweep(mw);
         gui_times.push_back(figures.seconds);
         cpu_shares.push_back(figures.cpu_share);
+        QTest::mouseClick(mw.ui_main->disconnect_button, Qt::LeftButton);
+        sim.Wait_Until_Closed();
     }
     mw.close();
     return {name, Median(raw_times), Median(gui_times), Median(cpu_shares), target_ratio};
@@ -273,7 +307,7 @@ double Silent_Wait_Share() {
         clock.start();
     });
     // Returns when the sweep has given up.
-    QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
+    Sweep_End(mw.ui_main->sweep_button).Click_And_Wait();
     if (clock.isValid()) {
         share = (Cpu_Seconds() - cpu) / (clock.nsecsElapsed() / 1e9);
     }

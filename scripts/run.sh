@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the program and starts it, talking to a simulated board.
+# Builds the program and the simulator (not the tests) and starts the program,
+# talking to a simulated board.
 #
 # With a display: the program opens on it, with the simulator's port on offer
 # in the port window ("Extra port"); closing the program stops the simulator.
@@ -10,8 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# Only what is started here; scripts/test.sh builds the tests and benchmarks.
+cmake --build build -j"$(nproc)" --target kolvane-ppc-control kolvane-board-sim gui_images_copy
 export KOLVANE_BUILD_DIR="$root/build"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

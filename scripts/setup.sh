@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qtbase5-dev libqt5charts5-dev libqt5serialport5-dev libqt5svg5-dev
+  qtbase5-dev libqt5charts5-dev libqt5serialport5-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-liberation
   avrdude python3
   dpkg-dev file

@@ -26,11 +26,12 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QPointer>
 #include <QScrollBar>
@@ -111,6 +112,16 @@ MainWindow_Form::MainWindow_Form()
     ui_main->sweep_button->_clicked(this, &MainWindow_Form::Send_Sweep);
     ui_main->sweep_stop_button->_clicked(this, &MainWindow_Form::Stop_Sweep);
 
+    // Keys for the common actions; each acts as a click on its button
+    // would, and only while that button could be clicked.
+    Add_Shortcut(ui_main->connect_button, UI_Header::CONNECT_SHORTCUT);
+    Add_Shortcut(ui_main->disconnect_button, UI_Header::DISCONNECT_SHORTCUT);
+    Add_Shortcut(ui_main->sweep_button, UI_Header::SWEEP_SHORTCUT);
+    Add_Shortcut(ui_main->sweep_stop_button, UI_Header::SWEEP_STOP_SHORTCUT);
+    Add_Shortcut(ui_main->clear_button, UI_Header::CLEAR_SHORTCUT, false);
+    Add_Shortcut(ui_main->verbose_button, UI_Header::VERBOSE_SHORTCUT, false);
+    Add_Shortcut(ui_main->export_button, UI_Header::EXPORT_SHORTCUT, false);
+
     ui_main->logbox_textedit->installEventFilter(this);
     ui_main->logbox_frame->installEventFilter(this);
 
@@ -157,6 +168,21 @@ MainWindow_Form::~MainWindow_Form() {
     delete hex_window.data();
 }
 
+// The key is named in the button's tool tip. A button that only shows on
+// demand (the log tools) takes its key while hidden as well.
+void MainWindow_Form::Add_Shortcut(QAbstractButton *button, const char *key, bool when_shown) {
+    const QKeySequence sequence(QString::fromLatin1(key));
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(),
+                                                     sequence.toString(QKeySequence::NativeText)));
+    auto *shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, button, [this, button, when_shown] {
+        if (button->isEnabled() && (!when_shown || button->isVisibleTo(this))) {
+            button->click();
+        }
+    });
+}
+
 QApplication *MainWindow_Form::Application() {
     return static_cast<QApplication *>(QCoreApplication::instance());
 }
@@ -200,6 +226,10 @@ void MainWindow_Form::Start_Read_Data() {
     connected_port = session->Port();
     last_used_port = connected_port;
     connected_serial.clear();
+    if (!coming_back) {
+        // A board coming back keeps the lost one's version until it tells its own.
+        connected_version.clear();
+    }
     for (const Port_Descriptor &port : Ports()) {
         if (port.device == connected_port) {
             connected_serial = port.serial_number;
@@ -222,16 +252,18 @@ void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
 }
 
 void MainWindow_Form::Display_Version(int major, int feature, int minor) {
-    ui_main->version_label->_set_text(
-        QStringLiteral("FW version %1.%2.%3").arg(major).arg(feature).arg(minor));
+    connected_version = QStringLiteral("%1.%2.%3").arg(major).arg(feature).arg(minor);
+    ui_main->version_label->_set_text(QStringLiteral("FW version ") + connected_version);
     ui_main->connect_button->setVisible(false);
     ui_main->disconnect_button->setVisible(true);
     Enable_Inputs(true);
     ui_main->hex_button->_set_enabled(false);
     Logbox_Append(QStringLiteral("-- Successfully Connected to Device --"), Qt::darkGreen);
-    if (!back_line.isEmpty()) {
-        Logbox_Append(back_line, Qt::darkGreen);
-        back_line.clear();
+    if (coming_back) {
+        coming_back = false;
+        const QString port = session->Port();
+        Logbox_Append(lost_board.Back_Line(port, connected_version),
+                      lost_board.Back_Line_Warns(connected_version) ? Qt::red : Qt::darkGreen);
     }
 }
 
@@ -247,9 +279,9 @@ void MainWindow_Form::Version_Failed(const QString &reason) {
                                         "running?"),
                   Qt::red);
     Show_Disconnected();
-    if (!back_line.isEmpty()) {
+    if (coming_back) {
         // A board that came back but does not answer yet: wait on.
-        back_line.clear();
+        coming_back = false;
         Wait_For_Board();
     }
 }
@@ -260,19 +292,25 @@ QList<Port_Descriptor> MainWindow_Form::Ports() {
         .value<Port_List>();
 }
 
-// The board is waited for on its path, or for a USB adapter by its serial
-// number under whatever path it comes back; once a second, on this thread,
-// and only while waiting.
+// A USB adapter with a serial number is waited for by that number under
+// whatever path it comes back, and nothing else is taken for it; without one,
+// the board is waited for on its path. Once a second, on this thread, and
+// only while waiting; the port stays closed meanwhile.
 void MainWindow_Form::Wait_For_Board() {
     if (connected_port.isEmpty()) {
         return;
     }
+    lost_board = Lost_Board(connected_port, connected_serial, connected_version);
     board_wait.start();
     ui_main->connect_button->setVisible(false);
     ui_main->disconnect_button->setVisible(true);
-    Logbox_Append(QStringLiteral("Waiting for the board on %1 to come back (Disconnect stops "
+    const QString which =
+        connected_serial.isEmpty()
+            ? QString()
+            : QStringLiteral(" (adapter serial number %1, on any port)").arg(connected_serial);
+    Logbox_Append(QStringLiteral("Waiting for the board on %1%2 to come back (Disconnect stops "
                                  "waiting).")
-                      .arg(connected_port),
+                      .arg(connected_port, which),
                   Qt::darkGreen);
 }
 
@@ -284,21 +322,13 @@ void MainWindow_Form::Look_For_Board() {
     if (flash_job->Running()) {
         return; // the flashing program has the port: nothing may open it
     }
-    QString found;
-    for (const Port_Descriptor &port : Ports()) {
-        const bool same_path = port.device == connected_port;
-        const bool same_adapter =
-            !connected_serial.isEmpty() && port.serial_number == connected_serial;
-        if (same_path || same_adapter) {
-            found = port.device;
-            break;
-        }
-    }
-    if (found.isEmpty() || !session->Open(found)) {
+    const std::optional<QString> found = lost_board.Find(Ports());
+    // The session opens no port whose lock names another running program.
+    if (!found || !session->Open(*found)) {
         return; // not back yet, or not ready to be opened: the next look
     }
     board_wait.stop();
-    back_line = QStringLiteral("Board back on %1: reconnected").arg(found);
+    coming_back = true;
     Start_Read_Data();
     auto_disconnect_flg = false;
     Send_Version_Cmd(UI_Header::MAJOR);
@@ -614,18 +644,12 @@ void MainWindow_Form::Send_Sweep() {
     Show_Sweep_Button(false);
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
     code_before_sweep = chip_code;
+    // The sweep goes on from the answers as they come; the click returns at once.
     sweep_run->Start();
     // The inputs stay off until the sweep ends: rows are shown once
     // confirmed, a code behind the write on the line.
     if (sweep_run->Running()) {
         Enable_Inputs(false);
-    }
-    // The sweep runs inside the click that starts it: answers, clicks and the
-    // close are handled here until it ends, and the loop sleeps in between.
-    QEventLoop sweep_loop;
-    connect(sweep_run.get(), &Sweep_Run::finished, &sweep_loop, &QEventLoop::quit);
-    if (sweep_run->Running()) {
-        sweep_loop.exec();
     }
 }
 
@@ -635,7 +659,9 @@ void MainWindow_Form::Stop_Sweep() {
 
 void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
     // From the first answer until the sweep ends the inputs stay off.
-    Enable_Inputs(false);
+    if (ui_main->sweep_button->isEnabled()) {
+        Enable_Inputs(false);
+    }
     if (result.record && result.trusted) {
         Show_Record(*result.record);
         chip_code = result.code;
@@ -711,6 +737,19 @@ bool MainWindow_Form::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return MainWindowClass::eventFilter(watched, event);
+}
+
+// The log tools are Tab stops although hidden until the log box has the
+// focus: going backwards they are shown first, so that Shift+Tab reaches
+// them before the log box, and hidden again when the focus went elsewhere.
+bool MainWindow_Form::focusNextPrevChild(bool next) {
+    if (next || ui_main->export_button->isVisible()) {
+        return MainWindowClass::focusNextPrevChild(next);
+    }
+    Logbox_Buttons_Show(nullptr);
+    const bool moved = MainWindowClass::focusNextPrevChild(next);
+    Logbox_Buttons_Hide(nullptr);
+    return moved;
 }
 
 void MainWindow_Form::Set_Logbox_Buttons_Visible(bool visible) {

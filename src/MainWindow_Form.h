@@ -6,6 +6,7 @@
 #include "APP/APP_Wrapper.h"
 #include "Evaluation/Board_Session.h"
 #include "Evaluation/Flash_Job.h"
+#include "Evaluation/Lost_Board.h"
 #include "Evaluation/Sweep_Run.h"
 #include "APP/GUI_Lib/MainWIndow_Class.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QApplication;
 class QCloseEvent;
 class QDate;
@@ -84,8 +86,10 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void Add_Shortcut(QAbstractButton *button, const char *key, bool when_shown = true);
     void Show_Port_Window();
     void Show_Hex_Window();
     void Stop_Read_Data();
@@ -156,13 +160,16 @@ private:
     // While set, an ending sweep leaves the chip alone: the port is closing.
     bool disconnecting_flg = false;
     bool closing_flg = false;
-    // The port of the connection, and its adapter's serial number when the
-    // system knows it: what a lost board is waited for by.
+    // The port of the connection, its adapter's serial number when the
+    // system knows it and the board's firmware version: what a lost board is
+    // waited for and recognised by.
     QString connected_port;
     QString connected_serial;
+    QString connected_version;
+    Lost_Board lost_board;
     QTimer board_wait;
-    // Said once the board that came back has answered the handshake.
-    QString back_line;
+    // A board taken back is told of once it has answered the handshake.
+    bool coming_back = false;
     // Writes the sweep's codes, paces them by the answers and keeps the results.
     std::unique_ptr<Sweep_Run> sweep_run;
 

@@ -57,6 +57,11 @@ private slots:
     void log_tools_follow_the_keyboard();
     void log_tools_still_follow_the_pointer();
     void focus_is_visible_on_every_control();
+    void every_tab_stop_shows_focus_both_ways_data();
+    void every_tab_stop_shows_focus_both_ways();
+    void log_shortcuts_data();
+    void log_shortcuts();
+    void connection_and_sweep_shortcuts();
     void logos_name_the_version();
     void command_line_answers_without_a_window_data();
     void command_line_answers_without_a_window();
@@ -180,6 +185,129 @@ void tst_keyboard::focus_is_visible_on_every_control() {
     check({uploader->ui_hex->target_combobox, uploader->ui_hex->cli_line_edit,
            uploader->ui_hex->cli_button});
     uploader->close();
+    mw.close();
+}
+
+void tst_keyboard::every_tab_stop_shows_focus_both_ways_data() {
+    QTest::addColumn<bool>("connected_look");
+    QTest::newRow("as it starts") << false;
+    QTest::newRow("as when connected") << true;
+}
+
+// Round the window with Tab, then back with Shift+Tab: every stop shows the
+// orange focus border, and the log tools are among the stops either way.
+void tst_keyboard::every_tab_stop_shows_focus_both_ways() {
+    QFETCH(bool, connected_look);
+    MainWindow_Form mw;
+    UI_MainWindow &ui = *mw.ui_main;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    if (connected_look) {
+        mw.Enable_Inputs(true);
+    }
+    const QList<QWidget *> tools = {ui.clear_button, ui.verbose_button, ui.export_button};
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        ui.connect_button->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> stops;
+        while (stops.size() < 40 && !stops.contains(QApplication::focusWidget())) {
+            QWidget *stop = QApplication::focusWidget();
+            QVERIFY(stop);
+            stops << stop;
+            const int orange = Orange_Pixels(stop->grab().toImage());
+            QVERIFY2(orange > stop->width() + stop->height(),
+                     qPrintable(QStringLiteral("%1 %2: %3 orange pixels")
+                                    .arg(stop->objectName(),
+                                         QString::fromUtf8(stop->metaObject()->className()))
+                                    .arg(orange)));
+            QTest::keyClick(stop, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.connect_button));
+        for (QWidget *tool : tools) {
+            QVERIFY2(stops.contains(tool), qPrintable(tool->objectName()));
+        }
+        QVERIFY(stops.contains(ui.logbox_textedit));
+    }
+    mw.close();
+}
+
+void tst_keyboard::log_shortcuts_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("clear") << QKeySequence(QStringLiteral("Ctrl+L")) << "clear_button";
+    QTest::newRow("verbose") << QKeySequence(QStringLiteral("Ctrl+D")) << "verbose_button";
+    QTest::newRow("export") << QKeySequence(QStringLiteral("Ctrl+S")) << "export_button";
+}
+
+// The log tools' keys work from anywhere in the window, while the tools are
+// hidden, and their tool tips name them.
+void tst_keyboard::log_shortcuts() {
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, button);
+    MainWindow_Form mw;
+    UI_MainWindow &ui = *mw.ui_main;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    int asked = 0;
+    mw.save_file_name = [&](QString *) {
+        ++asked;
+        return QString();
+    };
+    mw.Logbox_Append(QStringLiteral("a line"), Qt::black);
+    ui.connect_button->setFocus(Qt::TabFocusReason);
+    QVERIFY(Log_Tools_Hidden(ui));
+    QTest::keySequence(&mw, key);
+    const QString text = Log_Texts(mw).join(QLatin1Char('\n'));
+    QCOMPARE(text.isEmpty(), button == "clear_button");
+    QCOMPARE(text.contains(QStringLiteral("-- Activated Verbose Mode --")),
+             button == "verbose_button");
+    QCOMPARE(asked, button == "export_button" ? 1 : 0);
+    const QMap<QString, QAbstractButton *> tools = {{"clear_button", ui.clear_button},
+                                                    {"verbose_button", ui.verbose_button},
+                                                    {"export_button", ui.export_button}};
+    QAbstractButton *tool = tools.value(button);
+    QVERIFY(tool);
+    QVERIFY(tool->toolTip().endsWith(
+        QStringLiteral(" (%1)").arg(key.toString(QKeySequence::NativeText))));
+    mw.close();
+}
+
+// Connect opens the port window; with a board, sweep and stop and
+// disconnect go by their keys, each only while its button could be pressed.
+void tst_keyboard::connection_and_sweep_shortcuts() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    UI_MainWindow &ui = *mw.ui_main;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    // Not connected: the sweep key does nothing.
+    QTest::keySequence(&mw, QKeySequence(QStringLiteral("Ctrl+R")));
+    QCOMPARE(Count_Messages(mw, QStringLiteral("Sweeping PPC Code...")), 0);
+    QTest::keySequence(&mw, QKeySequence(QStringLiteral("Ctrl+O")));
+    QTRY_VERIFY(Find_Port_Window());
+    Find_Port_Window()->close();
+    mw.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+
+    Connect(mw, board);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    board.setAutoAnswer(false);
+    mw.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&mw));
+    QTest::keySequence(&mw, QKeySequence(QStringLiteral("Ctrl+R")));
+    QCOMPARE(Count_Messages(mw, QStringLiteral("Sweeping PPC Code...")), 1);
+    QVERIFY(ui.sweep_stop_button->isVisible());
+    QTest::keyClick(&mw, Qt::Key_Escape);
+    QTRY_VERIFY(ui.sweep_button->isVisible());
+    QCOMPARE(Count_Messages(mw, QStringLiteral("Sweep stopped at PPC code 0.")), 1);
+    QTest::keySequence(&mw, QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    QCOMPARE(Count_Messages(mw, DISCONNECTED), 1);
+    QVERIFY(ui.connect_button->isVisible());
+    QVERIFY(ui.connect_button->toolTip().endsWith(QStringLiteral(" (Ctrl+O)")));
+    QVERIFY(ui.disconnect_button->toolTip().endsWith(QStringLiteral(" (Ctrl+Shift+O)")));
+    QVERIFY(ui.sweep_button->toolTip().endsWith(QStringLiteral(" (Ctrl+R)")));
+    QVERIFY(ui.sweep_stop_button->toolTip().endsWith(QStringLiteral(" (Esc)")));
     mw.close();
 }
 

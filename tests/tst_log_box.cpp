@@ -238,7 +238,7 @@ void tst_log_box::linesWaitForTheEndOfThePaintHold() {
     QElapsedTimer held;
     held.start();
     QCOMPARE(shown_lines(), numbered_lines(0, 3));
-    // Painted at once, then held: what comes meanwhile waits for the hold's
+    // Painted one frame later: what comes meanwhile waits for the hold's
     // end, and goes in as one edit however many turns it took.
     QVERIFY(!edit->updatesEnabled());
     for (int n = 3; n < 9; ++n) {
@@ -246,7 +246,7 @@ void tst_log_box::linesWaitForTheEndOfThePaintHold() {
         QCoreApplication::processEvents();
     }
     // Unless this machine was too busy to turn the loop six times within the hold.
-    const bool within_hold = held.elapsed() < Log_Box::PAINT_HOLD_MS;
+    const bool within_hold = held.elapsed() < box->Frame_Ms();
     if (within_hold) {
         QCOMPARE(shown_lines(), numbered_lines(0, 3));
     }

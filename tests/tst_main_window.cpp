@@ -195,15 +195,17 @@ void tst_main_window::what_a_user_reads_data() {
     QTest::newRow("code input") << "ppc_in_spinbox"
                                 << "251" << none << 14 << false;
     // Buttons show icons only; what they do is in their tool tips.
-    QTest::newRow("connect") << "connect_button" << none << "Connect to Device" << 0 << false;
-    QTest::newRow("disconnect") << "disconnect_button" << none << "Disconnect to Device" << 0
-                                << false;
-    QTest::newRow("sweep") << "sweep_button" << none << "Sweep All PPC Codes" << 0 << false;
-    QTest::newRow("stop sweep") << "sweep_stop_button" << none << "Stop Sweep" << 0 << false;
+    QTest::newRow("connect") << "connect_button" << none << "Connect to Device (Ctrl+O)" << 0
+                             << false;
+    QTest::newRow("disconnect") << "disconnect_button" << none
+                                << "Disconnect to Device (Ctrl+Shift+O)" << 0 << false;
+    QTest::newRow("sweep") << "sweep_button" << none << "Sweep All PPC Codes (Ctrl+R)" << 0
+                           << false;
+    QTest::newRow("stop sweep") << "sweep_stop_button" << none << "Stop Sweep (Esc)" << 0 << false;
     QTest::newRow("upload") << "hex_button" << none << "Upload Hex to Device" << 0 << false;
-    QTest::newRow("clear log") << "clear_button" << none << "Clear Logbox" << 0 << false;
-    QTest::newRow("verbose") << "verbose_button" << none << "Verbose Mode" << 0 << false;
-    QTest::newRow("export log") << "export_button" << none << "Export Logs" << 0 << false;
+    QTest::newRow("clear log") << "clear_button" << none << "Clear Logbox (Ctrl+L)" << 0 << false;
+    QTest::newRow("verbose") << "verbose_button" << none << "Verbose Mode (Ctrl+D)" << 0 << false;
+    QTest::newRow("export log") << "export_button" << none << "Export Logs (Ctrl+S)" << 0 << false;
     // Graph area.
     QTest::newRow("chart title") << "vp_chart"
                                  << "VOUT1 vs PPC Code" << none << 15 << true;
@@ -716,19 +718,27 @@ void tst_main_window::sweep_waiting_for_a_silent_board_uses_little_cpu() {
     board.setAutoAnswer(false);
     const int frames_before = board.receivedFrames().size();
     double cpu_start = 0;
+    double cpu_seconds = 0;
+    double wall_seconds = 0;
+    int frames_while_waiting = 0;
     QElapsedTimer wall;
-    // Runs inside the sweep's own loop, once it waits for the answer to code 0.
+    // From once the sweep waits for the answer to code 0 until just before
+    // it gives up at its 1 s limit.
     QTimer::singleShot(100, &mw, [&] {
         cpu_start = Process_Cpu_Seconds();
         wall.start();
+    });
+    QTimer::singleShot(900, &mw, [&] {
+        cpu_seconds = Process_Cpu_Seconds() - cpu_start;
+        wall_seconds = wall.elapsed() / 1000.0;
+        frames_while_waiting = board.receivedFrames().size();
     });
     // The sweep gives up on a silent board by itself; this ends it should
     // that take longer.
     QTimer::singleShot(1100, mw.ui_main->sweep_stop_button, &QAbstractButton::click);
     QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
-    const double cpu_seconds = Process_Cpu_Seconds() - cpu_start;
-    const double wall_seconds = wall.elapsed() / 1000.0;
-    QCOMPARE(board.receivedFrames().size(), frames_before + 1);
+    QVERIFY(QTest::qWaitFor([&mw] { return mw.ui_main->sweep_button->isVisible(); }, 5000));
+    QCOMPARE(frames_while_waiting, frames_before + 1);
     QVERIFY2(wall.isValid() && wall_seconds > 0.5, qPrintable(QString::number(wall_seconds)));
     qInfo("CPU %.3f s in %.3f s of waiting", cpu_seconds, wall_seconds);
     // Waiting takes about 1 % of a core (2 % under sanitizers); polling takes

@@ -144,6 +144,7 @@ void tst_main_window_connection::answer_queued_before_disconnect_in_sweep() {
     connect(&guard, &QTimer::timeout, ui.sweep_stop_button, &QAbstractButton::click);
     guard.start(60000);
     QTest::mouseClick(ui.sweep_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(disconnected, 10000);
 
     QVERIFY(answer_queued);
     QVERIFY(!ui.sweep_stop_button->isVisible());

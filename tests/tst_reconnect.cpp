@@ -15,6 +15,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void board_comes_back_data();
     void board_comes_back();
     void disconnect_ends_the_wait();
 
@@ -59,14 +60,36 @@ void tst_reconnect::cleanup() {
     QFile::remove(link);
 }
 
+void tst_reconnect::board_comes_back_data() {
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("same firmware") << 3
+                                   << "A board came on %1 and was connected: its adapter tells no "
+                                      "serial number, so it may be another board than the one "
+                                      "lost. It has firmware version 1.2.3; the lost board had "
+                                      "1.2.3.";
+    QTest::newRow("other firmware") << 9
+                                    << "A board came on %1 and was connected: its adapter tells no "
+                                       "serial number, so it may be another board than the one "
+                                       "lost. It has firmware version 1.2.9; the lost board had "
+                                       "1.2.3.";
+}
+
+// Another board on the lost one's path, whose adapter tells no serial number,
+// is connected, and the log says plainly, in red, that it may not be the
+// board that was lost, with the versions of both.
 void tst_reconnect::board_comes_back() {
+    QFETCH(int, minor);
+    QFETCH(QString, said);
     FakeBoard second;
+    second.setVersion(1, 2, std::uint8_t(minor));
     second.setAutoAnswer(true);
     QVERIFY(Point_At(second));
     QTRY_COMPARE_WITH_TIMEOUT(Count_Messages(*mw, CONNECTED), 2, 5000);
-    QCOMPARE(Log_Lines(*mw).last().text, QStringLiteral("Board back on %1: reconnected").arg(link));
+    QCOMPARE(Log_Lines(*mw).last().text, said.arg(link));
+    QCOMPARE(Log_Lines(*mw).last().colour, QColor(Qt::red));
     QCOMPARE(second.receivedFrames().first(), FakeBoard::frame(80, 0, 0));
-    QCOMPARE(mw->ui_main->version_label->text(), QString("FW version 1.2.3"));
+    QCOMPARE(mw->ui_main->version_label->text(), QStringLiteral("FW version 1.2.%1").arg(minor));
     QVERIFY(mw->ui_main->ppc_in_spinbox->isEnabled());
     mw->close();
     QCOMPARE(Count_Messages(*mw, DISCONNECTED), 2);

@@ -133,10 +133,13 @@ bool tst_sweep::Sweep() {
         Stop();
     });
     guard.start(60000);
+    // The click only starts the sweep, which ends with the sweep button back.
     QTest::mouseClick(mw->ui_main->sweep_button, Qt::LeftButton);
+    const bool ended =
+        QTest::qWaitFor([this] { return mw->ui_main->sweep_button->isVisibleTo(mw.get()); }, 65000);
     // The code from before the sweep goes back to the chip.
     const bool settled = QTest::qWaitFor([this] { return !mw->Session().Busy(); }, 5000);
-    return !overran && settled;
+    return ended && !overran && settled;
 }
 
 void tst_sweep::Stop() {

@@ -217,6 +217,7 @@ inline constexpr int CONNECT_BUTTON_Y = 10;
 inline constexpr int CONNECT_BUTTON_WIDTH = 60;
 inline constexpr int CONNECT_BUTTON_HEIGHT = 60;
 inline constexpr char CONNECT_BUTTON_TOOLTIP[] = "Connect to Device";
+inline constexpr char CONNECT_SHORTCUT[] = "Ctrl+O";
 inline constexpr char CONNECT_BUTTON_TEXT[] = "Connect";
 
 inline constexpr char DISCONNECT_BUTTON_NAME[] = "Disconnect_Button";
@@ -225,6 +226,7 @@ inline constexpr int DISCONNECT_BUTTON_Y = 10;
 inline constexpr int DISCONNECT_BUTTON_WIDTH = 60;
 inline constexpr int DISCONNECT_BUTTON_HEIGHT = 60;
 inline constexpr char DISCONNECT_BUTTON_TOOLTIP[] = "Disconnect to Device";
+inline constexpr char DISCONNECT_SHORTCUT[] = "Ctrl+Shift+O";
 
 inline constexpr int PORT_LABEL_X = 0;
 inline constexpr char PORT_LABEL_NAME[] = "Port_Label";
@@ -239,7 +241,9 @@ inline constexpr int SWEEP_BUTTON_Y = 10;
 inline constexpr int SWEEP_BUTTON_WIDTH = 60;
 inline constexpr int SWEEP_BUTTON_HEIGHT = 60;
 inline constexpr char SWEEP_BUTTON_TOOLTIP[] = "Sweep All PPC Codes";
+inline constexpr char SWEEP_SHORTCUT[] = "Ctrl+R";
 inline constexpr char SWEEP_STOP_BUTTON_TOOLTIP[] = "Stop Sweep";
+inline constexpr char SWEEP_STOP_SHORTCUT[] = "Esc";
 inline constexpr char SWEEP_LABEL_NAME[] = "Sweep_Label";
 inline constexpr char SWEEP_LABEL_TEXT[] = "Sweep";
 
@@ -380,12 +384,15 @@ inline constexpr int LOGBOX_TEXTEDIT_HEIGHT = 185;
 inline constexpr int CLEAR_BUTTON_X = MAIN_WINDOW_WIDTH - 160;
 inline constexpr int CLEAR_BUTTON_Y = 170;
 inline constexpr char CLEAR_BUTTON_TOOLTIP[] = "Clear Logbox";
+inline constexpr char CLEAR_SHORTCUT[] = "Ctrl+L";
 inline constexpr int VERBOSE_BUTTON_X = MAIN_WINDOW_WIDTH - 120;
 inline constexpr int VERBOSE_BUTTON_Y = 170;
 inline constexpr char VERBOSE_BUTTON_TOOLTIP[] = "Verbose Mode";
+inline constexpr char VERBOSE_SHORTCUT[] = "Ctrl+D";
 inline constexpr int EXPORT_BUTTON_X = MAIN_WINDOW_WIDTH - 80;
 inline constexpr int EXPORT_BUTTON_Y = 170;
 inline constexpr char EXPORT_BUTTON_TOOLTIP[] = "Export Logs";
+inline constexpr char EXPORT_SHORTCUT[] = "Ctrl+S";
 
 inline constexpr char VERSION_LABEL_NAME[] = "Version_Label";
 inline constexpr int VERSION_LABEL_X = MAIN_WINDOW_WIDTH - 170;

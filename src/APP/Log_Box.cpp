@@ -11,13 +11,16 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -45,7 +48,6 @@ Log_Box::Log_Box(TextEditClass *edit_, QObject *parent)
     : QObject(parent)
     , edit(edit_) {
     paint_hold.setSingleShot(true);
-    paint_hold.setInterval(PAINT_HOLD_MS);
     connect(&paint_hold, &QTimer::timeout, this, [this] {
         edit->setUpdatesEnabled(true);
         if (flush_queued) {
@@ -377,19 +379,27 @@ void Log_Box::Restore_View(const View_Anchor &anchor, int removed_blocks) {
     bar->setValue(qRound(rect.top()) + anchor.offset);
 }
 
-// The first batch after a quiet spell is painted at once; the ones that
-// follow within 40 ms are painted together when the hold ends (25 frames a
-// second at most), so painting never stands between an answer and the next
+// A batch is painted when the hold ends, one frame of the screen later, with
+// whatever came meanwhile: the box is painted at most once per frame, and
+// never at once, so painting does not stand between an answer and the next
 // command of a sweep.
 void Log_Box::Hold_Painting() {
     if (paint_hold.isActive()) {
         return;
     }
-    if (edit->updatesEnabled()) {
-        edit->repaint();
-        edit->setUpdatesEnabled(false);
+    edit->setUpdatesEnabled(false);
+    paint_hold.start(Frame_Ms());
+}
+
+int Log_Box::Frame_Ms() const {
+    const QWidget *window = edit ? edit->window() : nullptr;
+    const QScreen *screen =
+        window && window->windowHandle() ? window->windowHandle()->screen() : nullptr;
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
     }
-    paint_hold.start();
+    const qreal rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : DEFAULT_RATE;
+    return std::max(1, qRound(1000 / rate));
 }
 
 // --- Journal -------------------------------------------------------------------------------

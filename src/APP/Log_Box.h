@@ -12,11 +12,11 @@
 // processes that no longer run are removed when a box opens.
 //
 // The lines appended in one turn of the event loop go in as one edit on the
-// next turn. After each paint, painting is held back for 40 ms, and lines
-// that come meanwhile wait for the end of the hold, when they go in and are
-// painted together. The view follows the end only when it was at the end;
-// otherwise the first visible line stays where it was, also while lines
-// are dropped from the top.
+// next turn. Then painting is held back for one frame of the screen (its
+// refresh rate, 60 Hz when it tells none), and lines that come meanwhile wait
+// for the end of the hold, when they go in and are painted together. The view follows the end only
+// when it was at the end; otherwise the first visible line stays where it was, also while lines are
+// dropped from the top.
 
 #include <QColor>
 #include <QObject>
@@ -39,9 +39,10 @@ class Log_Box : public QObject {
     Q_OBJECT
 public:
     static constexpr int MAX_LINES = 10000;
-    static constexpr int PAINT_HOLD_MS = 40;
     static constexpr qint64 JOURNAL_LIMIT = 200 * 1000 * 1000;
     static constexpr qint64 MEMORY_LIMIT = 16 * 1000 * 1000;
+    // Frames a second when the screen tells no refresh rate.
+    static constexpr int DEFAULT_RATE = 60;
 
     explicit Log_Box(TextEditClass *edit, QObject *parent = nullptr);
     // Removes the journal file; the text area is painted again.
@@ -71,6 +72,8 @@ public:
 
     // Inserts the waiting lines now.
     void Flush();
+    // How long painting is held after a batch: one frame of the box's screen.
+    int Frame_Ms() const;
 
     // Every line since the last Clear, in order, joined by line ends (the box's
     // plain text had it never dropped a line).

@@ -194,6 +194,8 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
     vp_chart_view->setParent(graph_widget);
     vp_chart_view->move(0, 0);
     vp_chart_view->setFixedSize(MAIN_WINDOW_WIDTH - 20, GRAPH_WIDGET_HEIGHT);
+    // The chart takes no keys: a Tab stop there would show nothing.
+    vp_chart_view->setFocusPolicy(Qt::NoFocus);
 
     output_frame = new FrameClass(graph_frame);
     output_frame->_set_name(OUTPUT_FRAME_NAME);
@@ -343,6 +345,8 @@ LineEditClass *UI_MainWindow::New_Readout(const char *name, int x, int y, int wi
     readout->_set_alignment(Qt::AlignLeft);
     readout->_set_font(body_font_bold);
     readout->_set_read_only(true);
+    // A click selects the value for copying; Tab passes over it, as over a label.
+    readout->setFocusPolicy(Qt::ClickFocus);
     return readout;
 }
 

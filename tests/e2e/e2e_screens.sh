@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Screens of every size. On a 1366x768 screen the main window lies wholly on
-# the screen and its log box scrolls into view; at double density the window
+# Screens of every size. On a 1366x768 or 1024x768 screen the main window lies
+# wholly on the screen, scaled down, with all of its log box in view; at double density the window
 # is twice as large in device pixels with its pictures drawn sharp.
 set -uo pipefail
 source "$(dirname "$0")/driver.sh"
@@ -17,20 +17,27 @@ blue_pixels() {
     echo "${count%.*}"
 }
 
-e2e_log "1366x768 screen"
-start_display 1366x768
+e2e_log "full size"
+start_display 1920x1080
 start_program
-eval "$(xdotool getwindowgeometry --shell "$MAIN_WIN")"
-((X >= 0 && Y >= 0 && X + WIDTH <= 1366 && Y + HEIGHT <= 768)) ||
-    fail small "window ${WIDTH}x${HEIGHT} at $X,$Y is not wholly on the screen"
-((HEIGHT < 825)) || fail small "window was not fitted to the screen: ${WIDTH}x${HEIGHT}"
-before=$(blue_pixels small-top)
-xdotool mousemove --window "$MAIN_WIN" 500 300
-for _ in $(seq 20); do xdotool click 5; done
-more_log_box() { (($(blue_pixels small-scrolled) > before + 5000)); }
-wait_until 10 more_log_box || fail small "the log box did not scroll into view"
+full=$(blue_pixels full)
 close_program
-wait_until 20 program_ended || fail small "program did not end"
+wait_until 20 program_ended || fail full "program did not end"
+
+for screen in 1366x768 1024x768; do
+    e2e_log "$screen screen"
+    start_display "$screen"
+    start_program
+    eval "$(xdotool getwindowgeometry --shell "$MAIN_WIN")"
+    ((X >= 0 && Y >= 0 && X + WIDTH <= ${screen%x*} && Y + HEIGHT <= ${screen#*x})) ||
+        fail small "window ${WIDTH}x${HEIGHT} at $X,$Y is not wholly on the screen $screen"
+    ((HEIGHT < 825)) || fail small "window was not fitted to the screen: ${WIDTH}x${HEIGHT}"
+    # The whole log box, scaled down with the rest, without scrolling.
+    shown=$(blue_pixels "small-$screen")
+    ((shown * 2 > full)) || fail small "only $shown of $full pixels of the log box show at $screen"
+    close_program
+    wait_until 20 program_ended || fail small "program did not end"
+done
 
 e2e_log "double density"
 start_display 2200x1700

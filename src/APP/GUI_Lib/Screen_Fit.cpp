@@ -1,16 +1,60 @@
 #include "APP/GUI_Lib/Screen_Fit.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// A view of one widget, scaled; it neither scrolls nor takes the wheel, so
+// that the widgets inside get it.
+class Scaled_View : public QGraphicsView {
+public:
+    Scaled_View(QWidget *content, double scale, QWidget *parent)
+        : QGraphicsView(parent) {
+        setObjectName(QStringLiteral("screen_fit_view"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                       QPainter::SmoothPixmapTransform);
+        // The content paints itself; the scene has nothing else to draw.
+        setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+        setBackgroundBrush(content->palette().window());
+        auto *scene = new QGraphicsScene(this);
+        QGraphicsProxyWidget *proxy = scene->addWidget(content);
+        proxy->setPos(0, 0);
+        scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(content->size())));
+        setScene(scene);
+        setTransform(QTransform::fromScale(scale, scale));
+    }
+
+protected:
+    // The scene is exactly as large as the view: nothing to scroll.
+    void scrollContentsBy(int, int) override {}
+};
+} // namespace
+
 void Screen_Fit::Fit(QMainWindow *window) {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    QScreen *screen = window->screen();
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
         Fit(window, screen->availableGeometry());
     }
+}
+
+QGraphicsView *Screen_Fit::View(QMainWindow *window) {
+    return window->findChild<QGraphicsView *>(QStringLiteral("screen_fit_view"),
+                                              Qt::FindDirectChildrenOnly);
 }
 
 bool Screen_Fit::Fit(QMainWindow *window, const QRect &available) {
@@ -30,23 +74,18 @@ bool Screen_Fit::Fit(QMainWindow *window, const QRect &available) {
     room -= decoration;
 
     QWidget *content = window->takeCentralWidget();
-    content->setFixedSize(content->size());
-    auto *scroll = new QScrollArea(window);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(false);
-    scroll->setWidget(content);
-    window->setCentralWidget(scroll);
-
-    // A scroll bar in one direction takes room from the other; where the
-    // screen has that room, the window grows by it instead of scrolling twice.
-    QSize size = full.boundedTo(room);
-    const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    if (size.height() < full.height()) {
-        size.setWidth(qMin(full.width() + bar, room.width()));
-    }
-    if (size.width() < full.width()) {
-        size.setHeight(qMin(full.height() + bar, room.height()));
-    }
+    const QSize natural = content->size();
+    content->setFixedSize(natural);
+    // What the window has besides its content (a status line) keeps its size.
+    const QSize around = full - natural;
+    const double scale = std::min(double(room.width() - around.width()) / natural.width(),
+                                  double(room.height() - around.height()) / natural.height());
+    auto *view = new Scaled_View(content, scale, window);
+    const QSize shown(int(std::ceil(natural.width() * scale)),
+                      int(std::ceil(natural.height() * scale)));
+    view->setFixedSize(shown);
+    window->setCentralWidget(view);
+    const QSize size = shown + around;
     window->setFixedSize(size);
     window->move(available.x() + (room.width() - size.width()) / 2,
                  available.y() + (room.height() - size.height()) / 2);

@@ -1,18 +1,21 @@
 #pragma once
 
 // Fits a fixed-size main window onto a screen smaller than the window: the
-// window opens no larger than the available area and its content, laid out
-// exactly as before, scrolls inside it. On a large enough screen nothing
-// changes.
+// window opens no larger than the available area and shows all of its
+// content, laid out exactly as before, scaled down as a whole to fit. On a
+// large enough screen nothing changes.
 
 #include <QRect>
 
+class QGraphicsView;
 class QMainWindow;
 
 class Screen_Fit {
 public:
-    // With the primary screen's available area.
+    // With the available area of the screen the window will open on.
     static void Fit(QMainWindow *window);
-    // true when the window had to shrink (its content now scrolls).
+    // true when the window had to shrink (its content is now shown scaled).
     static bool Fit(QMainWindow *window, const QRect &available);
+    // The view that shows the scaled content; nullptr when not fitted.
+    static QGraphicsView *View(QMainWindow *window);
 };
