@@ -32,6 +32,12 @@ public:
         board_.board_failure = [this](int exit_code, const QString &line) {
             Board_Failure(exit_code, line);
         };
+        // A sweep's context names the firmware a version step read.
+        connect(&board_.session(), &Board_Session::version, this,
+                [this](int major, int feature, int minor) {
+                    sweep_.Set_Known_Firmware(
+                        QStringLiteral("%1.%2.%3").arg(major).arg(feature).arg(minor));
+                });
     }
 
     int Run() {
