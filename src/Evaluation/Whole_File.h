@@ -28,6 +28,10 @@ public:
     QString Error() const { return error_; }
     QString Path() const { return path_; }
 
+    // Opens, writes and commits in one go; on failure error says
+    // "path: reason" and the target is untouched where it can be replaced.
+    static bool Replace(const QString &path, const QByteArray &bytes, QString *error);
+
 private:
     QFileDevice &Device();
 
