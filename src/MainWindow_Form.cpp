@@ -17,7 +17,11 @@
 #include "APP/GUI_Lib/ScatterSeries_Class.h"
 #include "APP/GUI_Lib/Series_Class.h"
 #include "APP/PortWindow_Form.h"
+#include "APP/Results_Window.h"
+#include "APP/Status_Line.h"
+#include "Evaluation/Sweep_History.h"
 #include "Evaluation/Sweep_Run.h"
+#include "Evaluation/Vout_Limit.h"
 #include "Evaluation/Whole_File.h"
 
 #include <QApplication>
@@ -154,6 +158,22 @@ MainWindow_Form::MainWindow_Form()
     });
     connect(sweep_run.get(), &Sweep_Run::code_done, this, &MainWindow_Form::Sweep_Code_Done);
     connect(sweep_run.get(), &Sweep_Run::finished, this, &MainWindow_Form::Sweep_Finished);
+
+    // Each sweep is kept with what it ran with, taken when it starts.
+    sweep_history = std::make_unique<Sweep_History>(*sweep_run, [this] {
+        return Sweep_History::Context{ui_main->fs_vout_spinbox->value(), session->Port(),
+                                      firmware_text};
+    });
+    status_line = new Status_Line(ui_main->logbox_frame);
+    connect(status_line, &Status_Line::results_requested, this, &MainWindow_Form::Show_Results);
+    connect(status_line, &Status_Line::back_requested, this,
+            &MainWindow_Form::Back_To_Acknowledged);
+    connect(sweep_history.get(), &Sweep_History::sweep_finished, this,
+            [this] { status_line->Say(QStringLiteral("Sweep results: Ctrl+R"), Qt::darkGreen); });
+    const auto say_refused = [this](const QString &message) { status_line->Say(message, Qt::red); };
+    connect(ui_main->fs_vout_spinbox, &DoubleSpinBoxClass::keystroke_refused, this, say_refused);
+    connect(ui_main->vout_in_spinbox, &DoubleSpinBoxClass::keystroke_refused, this, say_refused);
+    connect(ui_main->ppc_in_spinbox, &SpinBoxClass::keystroke_refused, this, say_refused);
 }
 
 MainWindow_Form::~MainWindow_Form() {
@@ -166,6 +186,11 @@ MainWindow_Form::~MainWindow_Form() {
     session->Close();
     delete port_window.data();
     delete hex_window.data();
+    // The widgets go after this class's members: a box that loses the focus
+    // then reports an edit that nothing here may handle any more.
+    for (QObject *child : findChildren<QObject *>()) {
+        disconnect(child, nullptr, this, nullptr);
+    }
 }
 
 // The key is named in the button's tool tip. A button that only shows on
@@ -237,6 +262,8 @@ void MainWindow_Form::Start_Read_Data() {
     }
     // Until an answer says otherwise, the chip is taken to hold what is shown.
     chip_code = Shown_Code();
+    earlier_chip_code = -1;
+    Show_Status();
 }
 
 void MainWindow_Form::Stop_Read_Data() {
@@ -254,11 +281,13 @@ void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
 void MainWindow_Form::Display_Version(int major, int feature, int minor) {
     connected_version = QStringLiteral("%1.%2.%3").arg(major).arg(feature).arg(minor);
     ui_main->version_label->_set_text(QStringLiteral("FW version ") + connected_version);
+    firmware_text = connected_version;
     ui_main->connect_button->setVisible(false);
     ui_main->disconnect_button->setVisible(true);
     Enable_Inputs(true);
     ui_main->hex_button->_set_enabled(false);
     Logbox_Append(QStringLiteral("-- Successfully Connected to Device --"), Qt::darkGreen);
+    Show_Status();
     if (coming_back) {
         coming_back = false;
         const QString port = session->Port();
@@ -312,6 +341,7 @@ void MainWindow_Form::Wait_For_Board() {
                                  "waiting).")
                       .arg(connected_port, which),
                   Qt::darkGreen);
+    Show_Status();
 }
 
 void MainWindow_Form::Stop_Waiting_For_Board() {
@@ -408,6 +438,8 @@ void MainWindow_Form::Show_Disconnected() {
     ui_main->connect_button->setVisible(true);
     ui_main->disconnect_button->setVisible(false);
     ui_main->version_label->_set_text(QString::fromUtf8(UI_Header::VERSION_LABEL_TEXT));
+    firmware_text.clear();
+    Show_Status();
     Enable_Inputs(false);
     ui_main->hex_button->_set_enabled(!flash_job->Running());
     ui_main->export_button->_set_enabled(true);
@@ -574,6 +606,9 @@ void MainWindow_Form::Graph_PPC_VOUT() {
 
 void MainWindow_Form::Send_PPC() {
     const int code = Shown_Code();
+    if (Refused_By_Limit(code)) {
+        return;
+    }
     if (!session->Is_Open()) {
         return;
     }
@@ -602,6 +637,9 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome) 
     switch (outcome.result) {
     case Result::Answered:
         Show_Record(*outcome.record);
+        if (outcome.code != chip_code) {
+            earlier_chip_code = chip_code;
+        }
         chip_code = outcome.code;
         return;
     case Result::Port_Lost:
@@ -641,6 +679,9 @@ void MainWindow_Form::Show_Sweep_Button(bool sweep) {
 }
 
 void MainWindow_Form::Send_Sweep() {
+    if (Sweep_Refused_By_Limit()) {
+        return;
+    }
     Show_Sweep_Button(false);
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
     code_before_sweep = chip_code;
@@ -802,13 +843,14 @@ void MainWindow_Form::Save_File() {
                      file_name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
     QString failure;
     if (csv) {
+        // The newest sweep as it ran, with its context: never the boxes of now.
+        const Sweep_Record *record = sweep_history->Last();
+        if (!record) {
+            Logbox_Append(QStringLiteral("No sweep to export yet: run a sweep first."), Qt::red);
+            return;
+        }
         Whole_File file(file_name);
-        const bool written =
-            file.Check(true) &&
-            file.Write(
-                Sweep_Run::CSV(sweep_run->results(), ui_main->fs_vout_spinbox->value()).toUtf8()) &&
-            file.Commit();
-        if (!written) {
+        if (!(file.Check(true) && file.Write(record->CSV(true).toUtf8()) && file.Commit())) {
             failure = file_name + QStringLiteral(": ") + file.Error();
         }
     } else {
@@ -887,4 +929,78 @@ bool MainWindow_Form::Is_Logbox_Button(const QObject *object) const {
 bool MainWindow_Form::Logbox_Has_Focus() const {
     const QWidget *focus = QApplication::focusWidget();
     return focus && (focus == ui_main->logbox_textedit || Is_Logbox_Button(focus));
+}
+
+// --- Write guard, status line and sweep results -----------------------------------------
+
+bool MainWindow_Form::Refused_By_Limit(int code) {
+    const std::optional<double> limit = status_line->Vout_Limit();
+    if (!limit) {
+        return false;
+    }
+    const std::optional<QString> refusal =
+        Vout_Limit::Refusal(code, ui_main->fs_vout_spinbox->value(), *limit);
+    if (!refusal) {
+        return false;
+    }
+    Logbox_Append(*refusal, Qt::red);
+    // The readout goes back to what the chip holds (nothing was sent), once
+    // the edit that asked for the code has shown it.
+    QMetaObject::invokeMethod(
+        this, [this] { Show_Chip_Code(chip_code); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool MainWindow_Form::Sweep_Refused_By_Limit() {
+    const std::optional<double> limit = status_line->Vout_Limit();
+    if (!limit) {
+        return false;
+    }
+    const std::optional<QString> refusal =
+        Vout_Limit::Refusal(0, 255, ui_main->fs_vout_spinbox->value(), *limit);
+    if (refusal) {
+        Logbox_Append(*refusal, Qt::red);
+    }
+    return refusal.has_value();
+}
+
+void MainWindow_Form::Back_To_Acknowledged() {
+    if (!session->Is_Open() || !ui_main->ppc_in_spinbox->isEnabled()) {
+        status_line->Say(QStringLiteral("Back to the last acknowledged code: not now (not "
+                                        "connected, or busy)."),
+                         Qt::red);
+        return;
+    }
+    if (earlier_chip_code < 0) {
+        status_line->Say(QStringLiteral("No earlier acknowledged code in this connection."),
+                         Qt::red);
+        return;
+    }
+    status_line->Say(QStringLiteral("Back to PPC code %1, acknowledged before code %2.")
+                         .arg(earlier_chip_code)
+                         .arg(chip_code));
+    ui_main->ppc_in_spinbox->setValue(earlier_chip_code);
+    PPC_Event();
+}
+
+void MainWindow_Form::Show_Status() {
+    if (board_wait.isActive()) {
+        status_line->Set_State(Status_Line::State::Waiting, connected_port, QString());
+    } else if (!firmware_text.isEmpty() && session->Is_Open()) {
+        status_line->Set_State(Status_Line::State::Connected, session->Port(), firmware_text);
+    } else if (session->Is_Open()) {
+        status_line->Set_State(Status_Line::State::Waiting, session->Port(), QString());
+    } else {
+        status_line->Set_State(Status_Line::State::Not_Connected, QString(), QString());
+    }
+}
+
+Results_Window *MainWindow_Form::Show_Results() {
+    if (!results_window) {
+        results_window = new Results_Window(*sweep_history, this);
+    }
+    results_window->show();
+    results_window->raise();
+    results_window->activateWindow();
+    return results_window;
 }

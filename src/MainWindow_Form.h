@@ -29,6 +29,9 @@ class gui_worker;
 class HexUploaderWindow_Form;
 class Log_Box;
 class PortWindow_Form;
+class Results_Window;
+class Status_Line;
+class Sweep_History;
 class UI_MainWindow;
 
 class MainWindow_Form : public MainWindowClass {
@@ -71,6 +74,12 @@ public:
     Board_Session &Session() { return *session; }
     // The response worker, which decodes the board's answers on its thread.
     gui_worker *Worker() const { return &session->Worker(); }
+    // This session's sweeps, each a record fixed when it ran.
+    Sweep_History &Sweeps() { return *sweep_history; }
+    // The line above the log: connection, messages, VOUT1 limit, shortcuts.
+    Status_Line &Status() { return *status_line; }
+    // Opens (or raises) the window of the sweep results.
+    Results_Window *Show_Results();
 
     // Opens the port through the session; false (and the failure in the
     // log) when it cannot be opened.
@@ -138,6 +147,13 @@ private:
     void Uploader_Finished(Flash_Job::Outcome outcome);
     void Sweep_Code_Done(const Sweep_Run::Result &result);
     void Unexpected_Answer(const QString &text);
+    // The VOUT1 limit's refusal of code (one red line), or false when the
+    // write may go.
+    bool Refused_By_Limit(int code);
+    bool Sweep_Refused_By_Limit();
+    // Writes back the code the chip acknowledged before its current one.
+    void Back_To_Acknowledged();
+    void Show_Status();
 
     void Set_Logbox_Buttons_Visible(bool visible);
     bool Is_Logbox_Button(const QObject *object) const;
@@ -197,4 +213,12 @@ private:
     int progress_percent = 0;
     QString flashed_port;
     QString last_used_port;
+
+    // The firmware version of the connection, as the handshake gave it.
+    QString firmware_text;
+    // The code the chip acknowledged before chip_code; -1 when none.
+    int earlier_chip_code = -1;
+    std::unique_ptr<Sweep_History> sweep_history;
+    Status_Line *status_line = nullptr;
+    QPointer<Results_Window> results_window;
 };

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -308,6 +309,18 @@ void tst_cli_session::json_commands() {
         QJsonObject object = objects[i];
         if (object.contains("summary")) {
             QVERIFY(object.take("summary").toString().contains(" codes answered in "));
+            // The sweep's context, as a CSV with --csv-context names it.
+            QCOMPARE(object.take("port").toString(), sim.path);
+            QCOMPARE(object.take("firmware_version").toString(), QString("1.2.3"));
+            QCOMPARE(object.take("full_scale_v").toDouble(), 24.0);
+            QCOMPARE(object.take("program_version").toString(), QString(KOLVANE_VERSION));
+            QCOMPARE(object.take("ended").toString(), QString("done"));
+            QCOMPARE(object.take("end_message").toString(), QString());
+            const QDateTime start =
+                QDateTime::fromString(object.take("start_utc").toString(), Qt::ISODateWithMs);
+            const QDateTime end =
+                QDateTime::fromString(object.take("end_utc").toString(), Qt::ISODateWithMs);
+            QVERIFY(start.isValid() && end.isValid() && start <= end);
         } else if (object.contains("code")) {
             object = Without_Round_Trip(object);
         }

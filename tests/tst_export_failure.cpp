@@ -28,10 +28,15 @@ QByteArray Read_File(const QString &path) {
 class tst_export_failure : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanupTestCase();
     void red_line_data();
     void red_line();
 };
+
+void tst_export_failure::initTestCase() {
+    No_Settle_Time();
+}
 
 void tst_export_failure::cleanupTestCase() {
     QVERIFY(Is_Character_Device("/dev/full"));
@@ -70,6 +75,14 @@ void tst_export_failure::red_line() {
 
     MainWindow_Form mw;
     mw.show();
+    FakeBoard board;
+    if (target.endsWith(".csv") || csv) {
+        // Sweep results to export: a sweep of the board, and the port closed again.
+        Connect(mw, board);
+        QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !mw.Session().Busy(); }, 20000));
+        QTest::mouseClick(mw.ui_main->disconnect_button, Qt::LeftButton);
+    }
     mw.Logbox_Append("-- Activated Verbose Mode --", Qt::darkGreen);
     mw.save_file_name = [&](QString *filter) {
         *filter = csv ? MainWindow_Form::SWEEP_CSV_FILTER : MainWindow_Form::TEXT_FILTER;

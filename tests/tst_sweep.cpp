@@ -101,6 +101,8 @@ private:
     int Responses() { return Count_Messages(*mw, RESPONSE); }
     // Exports through the log box's save dialog, choosing the file type.
     QString Export(const QString &file_name, const QString &filter);
+    // The leading "#" lines of the last CSV export.
+    QStringList context;
 
     std::unique_ptr<FakeBoard> board;
     std::unique_ptr<MainWindow_Form> mw;
@@ -323,6 +325,7 @@ void tst_sweep::close_during_sweep() {
 }
 
 QString tst_sweep::Export(const QString &file_name, const QString &filter) {
+    context.clear();
     mw->save_file_name = [&](QString *selected_filter) {
         *selected_filter = filter;
         return file_name;
@@ -330,7 +333,14 @@ QString tst_sweep::Export(const QString &file_name, const QString &filter) {
     Hover_Log_Text(*mw);
     QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
     QFile file(file_name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    const QString text =
+        file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    // The lines that name the sweep's context come first, as comments.
+    QStringList lines = text.split('\n');
+    while (!lines.isEmpty() && lines.first().startsWith('#')) {
+        context << lines.takeFirst();
+    }
+    return lines.join('\n');
 }
 
 // Every answer is kept with its round trip, counted in the summary line and
@@ -373,6 +383,7 @@ void tst_sweep::results_summary_and_csv() {
         QVERIFY(fields.at(8).toDouble() > 0);
     }
     QCOMPARE(rows.at(1 + 125).section(',', 1, 1), QString("6.000"));
+    QVERIFY2(context.contains("# full_scale_v: 12.000"), qPrintable(context.join('\n')));
 
     // A name ending in .csv is sweep results whatever the type; the text
     // type otherwise still gives the log.

@@ -39,6 +39,12 @@ public:
                 current_->Stop_Writing();
             }
         };
+        // A sweep's context names the firmware a version step read.
+        connect(&board_.session(), &Board_Session::version, this,
+                [this](int major, int feature, int minor) {
+                    sweep_.Set_Known_Firmware(
+                        QStringLiteral("%1.%2.%3").arg(major).arg(feature).arg(minor));
+                });
     }
 
     int Run() {

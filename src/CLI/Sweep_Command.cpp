@@ -3,6 +3,9 @@
 #include "Evaluation/Sweep_Run.h"
 #include "CLI/Full_Scale.h"
 #include "CLI/Write_Command.h"
+#include "Evaluation/Vout_Limit.h"
+
+#include <QJsonValue>
 
 QString Sweep_Command::Summary() const {
     return QStringLiteral("write every code from A to B, one per answer; results as CSV");
@@ -12,10 +15,12 @@ void Sweep_Command::Add_Step_Options(QCommandLineParser &parser) {
     parser.addOption(from_option);
     parser.addOption(to_option);
     parser.addOption(Full_Scale::Option());
+    parser.addOption(Write_Command::Max_Vout_Option());
 }
 
 void Sweep_Command::Add_Output_Options(QCommandLineParser &parser) {
     parser.addOption(csv_option);
+    parser.addOption(context_option);
 }
 
 bool Sweep_Command::Check_Step_Options(const QCommandLineParser &parser) {
@@ -31,10 +36,27 @@ bool Sweep_Command::Check_Step_Options(const QCommandLineParser &parser) {
     first_ = *first;
     last_ = *last;
     fs_ = *fs;
+    if (!Write_Command::Max_Vout_Value(parser, max_vout_)) {
+        return false;
+    }
+    if (max_vout_) {
+        // Refused before the port opens: nothing is sent.
+        if (const std::optional<QString> refusal =
+                Vout_Limit::Refusal(first_, last_, fs_, *max_vout_)) {
+            Print_Error(*refusal);
+            return false;
+        }
+    }
     return true;
 }
 
 bool Sweep_Command::Check_Output_Options(const QCommandLineParser &parser) {
+    context_ = parser.isSet(context_option);
+    if (context_ && Json()) {
+        Print_Error(QStringLiteral("sweep: --json gives the context in its summary object; "
+                                   "leave out --csv-context"));
+        return false;
+    }
     if (!parser.isSet(csv_option) || parser.value(csv_option) == QStringLiteral("-")) {
         return true;
     }
@@ -75,6 +97,48 @@ QString Sweep_Command::Output_Failure_Line() const {
 }
 
 void Sweep_Command::Start(Board_Session &session, Done done) {
+    port_ = session.Port();
+    firmware_ = known_firmware_;
+    if (In_Session() || (!context_ && !Json())) {
+        Begin(session, done);
+        return;
+    }
+    // The context names the firmware: asked for before the first code. A
+    // board that does not say is swept all the same.
+    auto stop_watching = [this] {
+        QObject::disconnect(version_watch_);
+        QObject::disconnect(version_failure_watch_);
+    };
+    version_watch_ =
+        QObject::connect(&session, &Board_Session::version,
+                         [this, &session, done, stop_watching](int major, int feature, int minor) {
+                             stop_watching();
+                             firmware_ =
+                                 QStringLiteral("%1.%2.%3").arg(major).arg(feature).arg(minor);
+                             Begin(session, done);
+                         });
+    version_failure_watch_ =
+        QObject::connect(&session, &Board_Session::version_failed,
+                         [this, &session, done, stop_watching](const QString &why) {
+                             stop_watching();
+                             Print_Note(why + QStringLiteral(" The firmware version is unknown."));
+                             Begin(session, done);
+                         });
+    session.Read_Version();
+}
+
+Sweep_Record Sweep_Command::Record() const {
+    Sweep_Record record;
+    record.full_scale = fs_;
+    record.port = port_;
+    record.firmware = firmware_;
+    if (sweep_) {
+        record.Take(*sweep_);
+    }
+    return record;
+}
+
+void Sweep_Command::Begin(Board_Session &session, Done done) {
     sweep_ = std::make_unique<Sweep_Run>(session);
     sweep_->Set_Range(first_, last_);
     sweep_->Set_Time_Limit(Timeout_Ms());
@@ -88,6 +152,9 @@ void Sweep_Command::Start(Board_Session &session, Done done) {
     QObject::connect(&sweep, &Sweep_Run::code_done, [this, done](const Sweep_Run::Result &result) {
         if (!result.trusted) {
             return; // the stop message names it; no row below it is in doubt
+        }
+        if (Whole_Record()) {
+            return; // written whole, with its context, at the end
         }
         Put(Json() ? Json_Text(Write_Command::Answer_Json(Name(), result.code, fs_, result.record,
                                                           result.error, result.round_trip_ms))
@@ -117,7 +184,19 @@ void Sweep_Command::Start(Board_Session &session, Done done) {
             break;
         }
     });
-    if (!Json()) {
+    if (!Json() && !Whole_Record()) {
+        // Standard output gets the context known now first, how the sweep
+        // ended after the last row.
+        if (context_) {
+            Sweep_Record record;
+            record.full_scale = fs_;
+            record.port = port_;
+            record.firmware = firmware_;
+            record.started = QDateTime::currentDateTimeUtc();
+            QString lines = record.Context_Lines();
+            lines.chop(1);
+            Put(lines);
+        }
         Put(Sweep_Run::CSV_Header());
     }
     if (!write_failure_.isEmpty()) {
@@ -143,6 +222,18 @@ int Sweep_Command::End(int exit_code) {
     if (sweep_) {
         sweep_->Abandon();
     }
+    if (sweep_ && context_ && write_failure_.isEmpty()) {
+        const Sweep_Record record = Record();
+        if (Whole_Record()) {
+            QString text = record.CSV(true);
+            text.chop(1);
+            Put(text);
+        } else {
+            QString lines = Sweep_Record::Comment_Lines(record.End_Context());
+            lines.chop(1);
+            Put(lines);
+        }
+    }
     // Interrupted or stopped before the header was put (during the settle,
     // say): there is nothing to put in place of a file that is there.
     if (csv_file_ && write_failure_.isEmpty() && csv_file_->Is_Open() && !csv_file_->Commit()) {
@@ -162,9 +253,15 @@ int Sweep_Command::End(int exit_code) {
         for (const Sweep_Run::Result &result : sweep_->results()) {
             answered += result.record ? 1 : 0;
         }
-        if (!Print_Json({{QStringLiteral("command"), Name()},
-                         {QStringLiteral("summary"), sweep_->Summary()},
-                         {QStringLiteral("answered"), answered}})) {
+        Json_Fields fields = {{QStringLiteral("command"), Name()},
+                              {QStringLiteral("summary"), sweep_->Summary()},
+                              {QStringLiteral("answered"), answered}};
+        for (const auto &field : Record().Context()) {
+            if (field.first != QStringLiteral("summary")) {
+                fields.append({field.first, QJsonValue::fromVariant(field.second)});
+            }
+        }
+        if (!Print_Json(fields)) {
             Print_Error(Output_Failure());
             return OUTPUT_ERROR;
         }

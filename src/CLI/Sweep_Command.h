@@ -2,12 +2,14 @@
 
 #include "CLI/Step_Command.h"
 
+#include "Evaluation/Sweep_Record.h"
 #include "Evaluation/Sweep_Run.h"
 #include "Evaluation/Whole_File.h"
 
 #include <QFile>
 
 #include <memory>
+#include <optional>
 
 // Sweeps the PPC codes from --from to --to, one per answer, and writes the
 // results as CSV (or JSON lines): each row to standard output as it is
@@ -19,7 +21,8 @@ public:
     QString Summary() const override;
     QString Synopsis() const override {
         return QStringLiteral(
-            "--port P [--from A] [--to B] [--csv FILE] [--full-scale FS] [--json]");
+            "--port P [--from A] [--to B] [--csv FILE] [--csv-context] [--full-scale FS] "
+            "[--max-vout V] [--json]");
     }
 
     void Add_Step_Options(QCommandLineParser &parser) override;
@@ -29,12 +32,22 @@ public:
     QString Interrupted_Line() const override;
     void Stop_Writing() override;
 
+    // The firmware version a session read before this sweep; the single
+    // command reads it itself when the context is asked for.
+    void Set_Known_Firmware(const QString &firmware) { known_firmware_ = firmware; }
+
 protected:
     void Add_Output_Options(QCommandLineParser &parser) override;
     bool Check_Output_Options(const QCommandLineParser &parser) override;
     bool Check_Output() override;
 
 private:
+    // Starts the sweep itself, once the firmware is known where needed.
+    void Begin(Board_Session &session, Done done);
+    // The sweep as a record: rows, full scale, port, firmware, times.
+    Sweep_Record Record() const;
+    // A file with the context is written whole at the end, the context first.
+    bool Whole_Record() const { return context_ && csv_file_ != nullptr; }
     // One line to the file or standard output; remembers the first failure.
     void Put(const QString &line);
     QString Output_Failure_Line() const;
@@ -50,6 +63,18 @@ private:
         QStringLiteral("Write the results to FILE (replaced whole) instead of standard output; "
                        "- is standard output."),
         QStringLiteral("FILE")};
+    QCommandLineOption context_option{
+        QStringLiteral("csv-context"),
+        QStringLiteral("Begin the CSV with # lines naming the program version, port, firmware "
+                       "version, full scale, start and end time (UTC) and how the sweep ended "
+                       "(pandas: comment='#').")};
+    bool context_ = false;
+    std::optional<double> max_vout_;
+    QString known_firmware_;
+    QString firmware_;
+    QString port_;
+    QMetaObject::Connection version_watch_;
+    QMetaObject::Connection version_failure_watch_;
     int first_ = 0;
     int last_ = 255;
     double fs_ = 0;

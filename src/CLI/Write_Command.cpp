@@ -3,6 +3,8 @@
 #include "Evaluation/PPC_Calculator.h"
 #include "Evaluation/Board_Session.h"
 #include "CLI/Full_Scale.h"
+#include "Evaluation/Board_Limits.h"
+#include "Evaluation/Vout_Limit.h"
 
 #include <cmath>
 
@@ -41,10 +43,28 @@ Cli_Command::Json_Fields Write_Command::Answer_Json(const QString &command, int 
             {QStringLiteral("round_trip_ms"), std::round(round_trip_ms * 1000) / 1000}};
 }
 
+QCommandLineOption Write_Command::Max_Vout_Option() {
+    return QCommandLineOption(QStringLiteral("max-vout"),
+                              QStringLiteral("Refuse (status 2, nothing sent) a code whose VOUT1 "
+                                             "at the full scale is above V volts."),
+                              QStringLiteral("V"));
+}
+
+bool Write_Command::Max_Vout_Value(const QCommandLineParser &parser, std::optional<double> &limit) {
+    limit.reset();
+    const QCommandLineOption option = Max_Vout_Option();
+    if (!parser.isSet(option)) {
+        return true;
+    }
+    limit = Number_Value(parser, option, 0, Board_Limits::FS_VOUT_MAX);
+    return limit.has_value();
+}
+
 void Write_Command::Add_Step_Options(QCommandLineParser &parser) {
     parser.addOption(code_option);
     parser.addOption(vout_option);
     parser.addOption(Full_Scale::Option());
+    parser.addOption(Max_Vout_Option());
 }
 
 bool Write_Command::Check_Step_Options(const QCommandLineParser &parser) {
@@ -58,14 +78,31 @@ bool Write_Command::Check_Step_Options(const QCommandLineParser &parser) {
         return false;
     }
     fs_ = *fs;
+    std::optional<double> limit;
+    if (!Max_Vout_Value(parser, limit)) {
+        return false;
+    }
     if (by_code) {
         const std::optional<int> code = Int_Value(parser, code_option, 0, 255);
-        code_ = code.value_or(0);
-        return code.has_value();
+        if (!code) {
+            return false;
+        }
+        code_ = *code;
+    } else {
+        const std::optional<double> vout = Number_Value(parser, vout_option, 0, fs_);
+        if (!vout) {
+            return false;
+        }
+        code_ = PPC_Calculator::Compute_PPC(fs_, Full_Scale::As_Shown(*vout));
     }
-    const std::optional<double> vout = Number_Value(parser, vout_option, 0, fs_);
-    code_ = vout ? PPC_Calculator::Compute_PPC(fs_, Full_Scale::As_Shown(*vout)) : 0;
-    return vout.has_value();
+    // Refused before the port opens: nothing is sent.
+    if (limit) {
+        if (const std::optional<QString> refusal = Vout_Limit::Refusal(code_, fs_, *limit)) {
+            Print_Error(*refusal);
+            return false;
+        }
+    }
+    return true;
 }
 
 void Write_Command::Start(Board_Session &session, Done done) {

@@ -12,8 +12,15 @@ public:
     QString Name() const override { return QStringLiteral("write"); }
     QString Summary() const override;
     QString Synopsis() const override {
-        return QStringLiteral("--port P (--code N | --vout V [--full-scale FS]) [--json]");
+        return QStringLiteral(
+            "--port P (--code N | --vout V) [--full-scale FS] [--max-vout V] [--json]");
     }
+
+    // --max-vout V: a write whose VOUT1 is above V is refused, nothing sent.
+    static QCommandLineOption Max_Vout_Option();
+    // Reads it into limit (none when not given); prints the failure and
+    // returns false when it is not a number.
+    static bool Max_Vout_Value(const QCommandLineParser &parser, std::optional<double> &limit);
 
     // The answer's fields on one line, as the command prints them.
     static QString Answer_Line(int code, double fs, const Response_Record &record);

@@ -46,7 +46,10 @@ void Sweep_Run::Start() {
     session_.Set_Answer_Timeout_Ms(time_limit_ms_);
     unexpected_watch_ = connect(&session_, &Board_Session::unexpected_answer, this,
                                 [this](const QString &text) { unexpected_ = text; });
+    started_utc_ = QDateTime::currentDateTimeUtc();
+    ended_utc_ = QDateTime();
     since_start_.start();
+    emit started();
     Write_Next();
 }
 
@@ -151,6 +154,7 @@ void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
 void Sweep_Run::Finish(Outcome outcome) {
     disconnect(unexpected_watch_);
     elapsed_s_ = since_start_.nsecsElapsed() / 1e9;
+    ended_utc_ = QDateTime::currentDateTimeUtc();
     stopped_at_ = results_.isEmpty() ? first_ : results_.last().code;
     if (const std::optional<int> untrusted = First_Untrusted()) {
         stopped_at_ = *untrusted;
@@ -189,6 +193,28 @@ QString Sweep_Run::Stop_Message() const {
     default:
         return QString();
     }
+}
+
+QString Sweep_Run::Outcome_Name(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Idle:
+        return QStringLiteral("not run");
+    case Outcome::Running:
+        return QStringLiteral("running");
+    case Outcome::Done:
+        return QStringLiteral("done");
+    case Outcome::Stopped:
+        return QStringLiteral("stopped");
+    case Outcome::Error_Answer:
+        return QStringLiteral("error answer");
+    case Outcome::No_Answer:
+        return QStringLiteral("no answer");
+    case Outcome::Unexpected:
+        return QStringLiteral("unexpected answer");
+    case Outcome::Port_Lost:
+        return QStringLiteral("port lost");
+    }
+    return QString();
 }
 
 QString Sweep_Run::Summary() const {

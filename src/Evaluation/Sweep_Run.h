@@ -11,6 +11,7 @@
 #include "Common/Link_Types.h"
 #include "Evaluation/Board_Session.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -68,6 +69,12 @@ public:
     const QVector<Result> &results() const { return results_; }
     // From the first write to the last answer.
     double Elapsed_Seconds() const { return elapsed_s_; }
+    // Wall-clock (UTC) times of the last sweep's start and end; the end is
+    // null while it runs.
+    QDateTime Started_UTC() const { return started_utc_; }
+    QDateTime Ended_UTC() const { return ended_utc_; }
+    // A short name of how a sweep ended: "done", "stopped", "error answer"...
+    static QString Outcome_Name(Outcome outcome);
 
     // The one line that says why a sweep ended early (error answer, no
     // answer, unexpected answer, port lost, stopped); empty otherwise.
@@ -85,6 +92,8 @@ public:
     static QString CSV_Row(const Result &result, double fs);
 
 signals:
+    // A sweep starts: its first code is about to be written.
+    void started();
     // Every code's result as it comes.
     void code_done(const Sweep_Run::Result &result);
     // Once per sweep, when it stops running for whatever reason.
@@ -116,4 +125,6 @@ private:
     QMetaObject::Connection loss_watch_;
     QElapsedTimer since_start_;
     double elapsed_s_ = 0;
+    QDateTime started_utc_;
+    QDateTime ended_utc_;
 };

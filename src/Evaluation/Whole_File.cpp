@@ -148,3 +148,14 @@ bool Whole_File::Commit() {
     direct_->close();
     return true;
 }
+
+bool Whole_File::Replace(const QString &path, const QByteArray &bytes, QString *error) {
+    Whole_File file(path);
+    if (file.Open() && file.Write(bytes) && file.Commit()) {
+        return true;
+    }
+    if (error) {
+        *error = path + QStringLiteral(": ") + file.Error();
+    }
+    return false;
+}

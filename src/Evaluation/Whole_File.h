@@ -49,6 +49,10 @@ public:
     QString Path() const { return path_; }
     qint64 Written() const { return written_; }
 
+    // Opens, writes and commits in one go; on failure error says
+    // "path: reason" and the target is untouched where it can be replaced.
+    static bool Replace(const QString &path, const QByteArray &bytes, QString *error);
+
 private:
     QFileDevice &Device();
     bool Fail(const QString &reason);

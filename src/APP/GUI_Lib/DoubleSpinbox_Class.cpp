@@ -1,5 +1,10 @@
 #include "APP/GUI_Lib/DoubleSpinbox_Class.h"
 
+#include "APP/GUI_Lib/Refused_Key.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
 DoubleSpinBoxClass::DoubleSpinBoxClass(QWidget *parent, const QString &name, QPoint location_xy,
                                        QSize size_wl, const QString &style) {
     _set_parent(parent);
@@ -38,4 +43,18 @@ void DoubleSpinBoxClass::_set_range(double minimum, double maximum) {
 
 double DoubleSpinBoxClass::_get_value() const {
     return value();
+}
+
+void DoubleSpinBoxClass::keyPressEvent(QKeyEvent *event) {
+    const QString before = lineEdit()->text();
+    const int cursor = lineEdit()->cursorPosition();
+    QDoubleSpinBox::keyPressEvent(event);
+    if (Refused_Key::Refused(event, before, cursor, lineEdit())) {
+        const QString message =
+            Refused_Key::Message(event, QStringLiteral("%1 to %2")
+                                            .arg(textFromValue(minimum()) + suffix(),
+                                                 textFromValue(maximum()) + suffix()));
+        Refused_Key::Show(this, message);
+        emit keystroke_refused(message);
+    }
 }

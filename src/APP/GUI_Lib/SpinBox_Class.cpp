@@ -1,5 +1,10 @@
 #include "APP/GUI_Lib/SpinBox_Class.h"
 
+#include "APP/GUI_Lib/Refused_Key.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
 SpinBoxClass::SpinBoxClass(QWidget *parent, const QString &name, QPoint location_xy, QSize size_wl,
                            const QString &style) {
     _set_parent(parent);
@@ -36,4 +41,16 @@ void SpinBoxClass::_set_range(int minimum, int maximum) {
 
 int SpinBoxClass::_get_value() const {
     return value();
+}
+
+void SpinBoxClass::keyPressEvent(QKeyEvent *event) {
+    const QString before = lineEdit()->text();
+    const int cursor = lineEdit()->cursorPosition();
+    QSpinBox::keyPressEvent(event);
+    if (Refused_Key::Refused(event, before, cursor, lineEdit())) {
+        const QString message =
+            Refused_Key::Message(event, QStringLiteral("%1 to %2").arg(minimum()).arg(maximum()));
+        Refused_Key::Show(this, message);
+        emit keystroke_refused(message);
+    }
 }

@@ -25,10 +25,14 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 signals:
     // A step changed the value; emitted after the change, once per stepBy.
     void stepChanged();
+    // A typed character was refused (out of range or format); the box is
+    // marked and message says what it takes.
+    void keystroke_refused(const QString &message);
 };
 
 #endif // SPINBOX_CLASS_H

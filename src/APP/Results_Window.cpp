@@ -1,0 +1,495 @@
+#include "APP/Results_Window.h"
+
+#include "APP/Sweep_Table_Model.h"
+#include "Evaluation/Sweep_History.h"
+#include "Evaluation/Whole_File.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace QtCharts;
+
+namespace {
+// Columns that make sense against the code.
+const int PLOT_COLUMNS[] = {Sweep_Table_Model::Vout1,       Sweep_Table_Model::Round_Trip,
+                            Sweep_Table_Model::Ack,         Sweep_Table_Model::Parity,
+                            Sweep_Table_Model::Manual_Data, Sweep_Table_Model::Address,
+                            Sweep_Table_Model::Auto_Crc,    Sweep_Table_Model::Error};
+} // namespace
+
+Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , history_(history) {
+    setObjectName(QStringLiteral("Results_Window"));
+    setWindowTitle(QStringLiteral("Sweep Results"));
+    // Readable at 1366 x 768 with the task bar.
+    resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
+    ask_file_name = [this](const QString &caption, const QString &filter, const QString &name) {
+        return QFileDialog::getSaveFileName(this, caption, name, filter);
+    };
+
+    model_ = new Sweep_Table_Model(this);
+
+    // --- Left: the sweeps, the chosen one's context ---
+    auto *list_label = new QLabel(QStringLiteral("&Sweeps (checked ones are plotted)"), this);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("Sweep_List"));
+    list_->setWordWrap(true);
+    list_->setAlternatingRowColors(true);
+    list_label->setBuddy(list_);
+    details_ = new QLabel(this);
+    details_->setObjectName(QStringLiteral("Sweep_Details"));
+    details_->setWordWrap(true);
+    details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    details_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto *legend = new QLabel(
+        QStringLiteral("Marked rows: <span style='background:%1'>&nbsp;error&nbsp;</span> "
+                       "<span style='background:%2'>&nbsp;no answer&nbsp;</span> "
+                       "<span style='background:%3'>&nbsp;no ACK&nbsp;</span> "
+                       "<span style='background:%4'>&nbsp;not trusted&nbsp;</span>")
+            .arg(Sweep_Table_Model::Flag_Colour(Sweep_Record::Error).name(),
+                 Sweep_Table_Model::Flag_Colour(Sweep_Record::No_Answer).name(),
+                 Sweep_Table_Model::Flag_Colour(Sweep_Record::No_Ack).name(),
+                 Sweep_Table_Model::Flag_Colour(Sweep_Record::Not_Trusted).name()),
+        this);
+    legend->setWordWrap(true);
+    auto *left = new QWidget(this);
+    auto *left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    left_layout->addWidget(list_label);
+    left_layout->addWidget(list_, 3);
+    left_layout->addWidget(details_, 2);
+    left_layout->addWidget(legend);
+
+    // --- Right: the table above the plot ---
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("Sweep_Table"));
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    // Every title whole; the note takes the rest.
+    for (int column = 0; column < Sweep_Table_Model::Note; ++column) {
+        const int title =
+            fontMetrics().horizontalAdvance(Sweep_Table_Model::Column_Title(column)) + 18;
+        table_->setColumnWidth(column, std::max(title, 64));
+    }
+    auto *table_label = new QLabel(QStringLiteral("&Rows of the chosen sweep"), this);
+    table_label->setBuddy(table_);
+
+    column_box_ = new QComboBox(this);
+    column_box_->setObjectName(QStringLiteral("Plot_Column"));
+    for (int column : PLOT_COLUMNS) {
+        column_box_->addItem(Sweep_Table_Model::Column_Title(column), column);
+    }
+    auto *column_label = new QLabel(QStringLiteral("&Plot against code:"), this);
+    column_label->setBuddy(column_box_);
+    csv_button_ = new QPushButton(QStringLiteral("&Export CSV… (Ctrl+S)"), this);
+    csv_button_->setObjectName(QStringLiteral("Export_CSV_Button"));
+    png_button_ = new QPushButton(QStringLiteral("Save plot as P&NG… (Ctrl+Shift+S)"), this);
+    png_button_->setObjectName(QStringLiteral("Export_PNG_Button"));
+    auto *close_button = new QPushButton(QStringLiteral("Close (Esc)"), this);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("Results_Note"));
+    note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    chart_ = new QChart();
+    chart_->setTitle(QStringLiteral("VOUT1 (V) vs PPC Code"));
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    axis_x_ = new QValueAxis(chart_);
+    axis_x_->setTitleText(QStringLiteral("PPC Code"));
+    axis_x_->setRange(0, 255);
+    axis_x_->setTickCount(18);
+    axis_x_->setLabelFormat(QStringLiteral("%d"));
+    axis_y_ = new QValueAxis(chart_);
+    axis_y_->setTitleText(QStringLiteral("VOUT1 (V)"));
+    axis_y_->setTickCount(7);
+    chart_->addAxis(axis_x_, Qt::AlignBottom);
+    chart_->addAxis(axis_y_, Qt::AlignLeft);
+    plot_view_ = new QChartView(chart_, this);
+    plot_view_->setObjectName(QStringLiteral("Sweep_Plot"));
+    plot_view_->setRenderHint(QPainter::Antialiasing);
+    plot_view_->setFocusPolicy(Qt::NoFocus);
+
+    auto *controls = new QHBoxLayout();
+    controls->addWidget(column_label);
+    controls->addWidget(column_box_);
+    controls->addStretch(1);
+    controls->addWidget(csv_button_);
+    controls->addWidget(png_button_);
+    controls->addWidget(close_button);
+
+    auto *table_part = new QWidget(this);
+    auto *table_layout = new QVBoxLayout(table_part);
+    table_layout->setContentsMargins(0, 0, 0, 0);
+    table_layout->addWidget(table_label);
+    table_layout->addWidget(table_);
+    auto *plot_part = new QWidget(this);
+    auto *plot_layout = new QVBoxLayout(plot_part);
+    plot_layout->setContentsMargins(0, 0, 0, 0);
+    plot_layout->addLayout(controls);
+    plot_layout->addWidget(plot_view_);
+    plot_layout->addWidget(note_);
+    auto *right = new QSplitter(Qt::Vertical, this);
+    right->addWidget(table_part);
+    right->addWidget(plot_part);
+    right->setStretchFactor(0, 2);
+    right->setStretchFactor(1, 3);
+    right->setSizes({DEFAULT_HEIGHT * 2 / 5, DEFAULT_HEIGHT * 3 / 5});
+
+    auto *columns = new QSplitter(Qt::Horizontal, this);
+    columns->addWidget(left);
+    columns->addWidget(right);
+    columns->setStretchFactor(0, 1);
+    columns->setStretchFactor(1, 3);
+    columns->setSizes({360, DEFAULT_WIDTH - 360});
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(columns);
+
+    setTabOrder(list_, table_);
+    setTabOrder(table_, column_box_);
+    setTabOrder(column_box_, csv_button_);
+    setTabOrder(csv_button_, png_button_);
+    setTabOrder(png_button_, close_button);
+
+    connect(csv_button_, &QPushButton::clicked, this, &Results_Window::Ask_Export_CSV);
+    connect(png_button_, &QPushButton::clicked, this, &Results_Window::Ask_Export_PNG);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+    auto *csv_key = new QShortcut(QKeySequence::Save, this);
+    connect(csv_key, &QShortcut::activated, this, &Results_Window::Ask_Export_CSV);
+    auto *png_key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), this);
+    connect(png_key, &QShortcut::activated, this, &Results_Window::Ask_Export_PNG);
+    auto *close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close_key, &QShortcut::activated, this, &QWidget::close);
+
+    connect(list_, &QListWidget::currentRowChanged, this, &Results_Window::Show_Sweep);
+    connect(list_, &QListWidget::itemChanged, this, &Results_Window::Item_Changed);
+    connect(column_box_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+        chart_->setTitle(QStringLiteral("%1 vs PPC Code").arg(column_box_->currentText()));
+        axis_y_->setTitleText(column_box_->currentText());
+        for (int i = 0; i < series_.size(); ++i) {
+            Redraw_Series(i);
+        }
+        Fit_Axes();
+    });
+
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(REFRESH_MS);
+    connect(&refresh_, &QTimer::timeout, this, &Results_Window::Refresh);
+    connect(&history_, &Sweep_History::sweep_added, this, &Results_Window::Sweep_Added);
+    connect(&history_, &Sweep_History::row_added, this,
+            [this](int index, int) { Row_Added(index); });
+    connect(&history_, &Sweep_History::sweep_finished, this, &Results_Window::Sweep_Finished);
+
+    for (int i = 0; i < history_.Count(); ++i) {
+        Sweep_Added(i);
+        Sweep_Finished(i);
+    }
+    if (history_.Count() == 0) {
+        Show_Details();
+    }
+}
+
+Results_Window::~Results_Window() = default;
+
+QString Results_Window::Item_Text(int index) const {
+    const Sweep_Record &record = history_.At(index);
+    QString text = QStringLiteral("#%1  %2 UTC  ·  %3 V  ·  %4")
+                       .arg(index + 1)
+                       .arg(record.started.toUTC().toString(QStringLiteral("HH:mm:ss")),
+                            QString::number(record.full_scale, 'f', 3),
+                            record.Finished() ? Sweep_Run::Outcome_Name(record.outcome)
+                                              : QStringLiteral("running"));
+    text += QLatin1Char('\n') + (record.Finished()
+                                     ? record.summary
+                                     : QStringLiteral("%1 codes so far").arg(record.rows.size()));
+    return text;
+}
+
+void Results_Window::Sweep_Added(int index) {
+    series_.resize(history_.Count());
+    pending_.resize(history_.Count());
+    const bool follow = shown_ < 0 || shown_ == index - 1;
+    auto *item = new QListWidgetItem(Item_Text(index));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    // The newest sweep is plotted beside the ones the user chose.
+    item->setCheckState(Qt::Checked);
+    list_->addItem(item);
+    Set_Plotted(index, true);
+    if (follow) {
+        list_->setCurrentRow(index);
+    }
+}
+
+void Results_Window::Row_Added(int index) {
+    if (index >= pending_.size()) {
+        return;
+    }
+    pending_[index] = true;
+    if (!refresh_.isActive()) {
+        refresh_.start();
+    }
+}
+
+void Results_Window::Sweep_Finished(int index) {
+    if (index >= pending_.size()) {
+        return;
+    }
+    pending_[index] = true;
+    refresh_.stop();
+    Refresh();
+    list_->item(index)->setText(Item_Text(index));
+    list_->item(index)->setToolTip(history_.At(index).summary);
+    if (index == shown_) {
+        Show_Details();
+    }
+}
+
+void Results_Window::Refresh() {
+    bool redrawn = false;
+    for (int i = 0; i < pending_.size(); ++i) {
+        if (!pending_[i]) {
+            continue;
+        }
+        pending_[i] = false;
+        if (i == shown_) {
+            model_->Sync();
+        }
+        if (series_[i]) {
+            Redraw_Series(i);
+            redrawn = true;
+        }
+        list_->item(i)->setText(Item_Text(i));
+    }
+    if (redrawn) {
+        Fit_Axes();
+    }
+}
+
+void Results_Window::Show_Sweep(int index) {
+    if (index < 0 || index >= history_.Count()) {
+        index = -1;
+    }
+    shown_ = index;
+    model_->Set_Record(index >= 0 ? &history_.At(index) : nullptr);
+    if (list_->currentRow() != index) {
+        list_->setCurrentRow(index);
+    }
+    Show_Details();
+}
+
+void Results_Window::Show_Details() {
+    const bool any = shown_ >= 0;
+    csv_button_->setEnabled(any);
+    png_button_->setEnabled(history_.Count() > 0);
+    if (!any) {
+        details_->setText(QStringLiteral("No sweep yet in this session. Start one with the "
+                                         "Sweep button of the main window."));
+        return;
+    }
+    const Sweep_Record &record = history_.At(shown_);
+    QString text = QStringLiteral("<b>Sweep #%1</b><br>").arg(shown_ + 1);
+    for (const auto &field : record.Context()) {
+        const QString value = field.second.type() == QVariant::Double
+                                  ? QString::number(field.second.toDouble(), 'f', 3)
+                                  : field.second.toString();
+        if (!value.isEmpty()) {
+            text += QStringLiteral("%1: %2<br>").arg(field.first, value.toHtmlEscaped());
+        }
+    }
+    details_->setText(text);
+}
+
+void Results_Window::Item_Changed(QListWidgetItem *item) {
+    const int index = list_->row(item);
+    if (index >= 0 && index < series_.size() &&
+        (item->checkState() == Qt::Checked) != Plotted(index)) {
+        Set_Plotted(index, item->checkState() == Qt::Checked);
+    }
+}
+
+bool Results_Window::Plotted(int index) const {
+    return index >= 0 && index < series_.size() && series_[index] != nullptr;
+}
+
+void Results_Window::Set_Plotted(int index, bool plotted) {
+    if (index < 0 || index >= series_.size() || Plotted(index) == plotted) {
+        return;
+    }
+    if (QListWidgetItem *item = list_->item(index)) {
+        const QSignalBlocker quiet(list_);
+        item->setCheckState(plotted ? Qt::Checked : Qt::Unchecked);
+    }
+    if (!plotted) {
+        chart_->removeSeries(series_[index]);
+        delete series_[index];
+        series_[index] = nullptr;
+        Fit_Axes();
+        return;
+    }
+    auto *series = new QLineSeries(chart_);
+    const Sweep_Record &record = history_.At(index);
+    series->setName(QStringLiteral("#%1 %2 UTC, %3 V")
+                        .arg(index + 1)
+                        .arg(record.started.toUTC().toString(QStringLiteral("HH:mm:ss")),
+                             QString::number(record.full_scale, 'f', 3)));
+    chart_->addSeries(series);
+    series->attachAxis(axis_x_);
+    series->attachAxis(axis_y_);
+    series_[index] = series;
+    Redraw_Series(index);
+    Fit_Axes();
+}
+
+void Results_Window::Set_Plot_Column(int column) {
+    const int found = column_box_->findData(column);
+    if (found >= 0) {
+        column_box_->setCurrentIndex(found);
+    }
+}
+
+int Results_Window::Plot_Column() const {
+    return column_box_->currentData().toInt();
+}
+
+QVector<QPointF> Results_Window::Plot_Points(int index) const {
+    return Plotted(index) ? series_[index]->pointsVector() : QVector<QPointF>();
+}
+
+void Results_Window::Redraw_Series(int index) {
+    QLineSeries *series = series_.value(index);
+    if (!series) {
+        return;
+    }
+    const Sweep_Record &record = history_.At(index);
+    const int column = Plot_Column();
+    QVector<QPointF> points;
+    points.reserve(record.rows.size());
+    for (int row = 0; row < record.rows.size(); ++row) {
+        double value = 0;
+        if (Sweep_Table_Model::Value(record, row, column, &value)) {
+            points.append(QPointF(record.rows.at(row).code, value));
+        }
+    }
+    series->replace(points);
+}
+
+void Results_Window::Fit_Axes() {
+    double low = 0;
+    double high = 0;
+    bool any = false;
+    for (QLineSeries *series : series_) {
+        if (!series) {
+            continue;
+        }
+        for (const QPointF &point : series->pointsVector()) {
+            low = any ? std::min(low, point.y()) : point.y();
+            high = any ? std::max(high, point.y()) : point.y();
+            any = true;
+        }
+    }
+    low = std::min(low, 0.0);
+    if (high <= low) {
+        high = low + 1;
+    }
+    // About six steps of 1, 2 or 5 times a power of ten, the top one above the highest point.
+    const double rough = (high - low) / 6;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = power;
+    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (factor * power >= rough) {
+            step = factor * power;
+            break;
+        }
+    }
+    low = std::floor(low / step) * step;
+    high = std::ceil(high / step) * step;
+    axis_y_->setRange(low, high);
+    axis_y_->setTickCount(static_cast<int>(std::lround((high - low) / step)) + 1);
+    axis_y_->setLabelFormat(step < 1 ? QStringLiteral("%.2f") : QStringLiteral("%g"));
+}
+
+void Results_Window::Say(const QString &line, bool failure) {
+    note_->setStyleSheet(failure ? QStringLiteral("color: rgb(200, 0, 0);") : QString());
+    note_->setText(line);
+}
+
+QString Results_Window::Note() const {
+    return note_->text();
+}
+
+bool Results_Window::Export_CSV(const QString &path, QString *failure) const {
+    if (shown_ < 0) {
+        if (failure) {
+            *failure = QStringLiteral("No sweep to export yet: run a sweep first.");
+        }
+        return false;
+    }
+    return Whole_File::Replace(path, history_.At(shown_).CSV(true).toUtf8(), failure);
+}
+
+bool Results_Window::Export_PNG(const QString &path, QString *failure) const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!plot_view_->grab().save(&buffer, "PNG")) {
+        if (failure) {
+            *failure = path + QStringLiteral(": the plot could not be drawn as PNG");
+        }
+        return false;
+    }
+    return Whole_File::Replace(path, bytes, failure);
+}
+
+void Results_Window::Ask_Export_CSV() {
+    if (shown_ < 0) {
+        Say(QStringLiteral("No sweep to export yet: run a sweep first."), true);
+        return;
+    }
+    const QString path =
+        ask_file_name(QStringLiteral("Export sweep as CSV"), QStringLiteral("CSV files (*.csv)"),
+                      QStringLiteral("sweep-%1.csv").arg(shown_ + 1));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString failure;
+    if (Export_CSV(path, &failure)) {
+        Say(QStringLiteral("Sweep #%1 exported to %2").arg(shown_ + 1).arg(path), false);
+    } else {
+        Say(QStringLiteral("Export failed: ") + failure, true);
+    }
+}
+
+void Results_Window::Ask_Export_PNG() {
+    const QString path =
+        ask_file_name(QStringLiteral("Save plot as PNG"), QStringLiteral("PNG images (*.png)"),
+                      QStringLiteral("sweep-plot.png"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString failure;
+    if (Export_PNG(path, &failure)) {
+        Say(QStringLiteral("Plot saved to %1").arg(path), false);
+    } else {
+        Say(QStringLiteral("Export failed: ") + failure, true);
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// The sweeps of this session, to see, compare and keep: a table of the
+// chosen sweep's rows (filled as it runs), a plot of a chosen column against
+// the code with the checked sweeps overlaid, each sweep's summary line, and
+// exports of the chosen sweep (CSV with its context) and of the plot (PNG).
+//
+// Rows that come in while a sweep runs are taken in at most once per
+// refresh interval, so that the view costs the sweep next to nothing.
+
+#include <QString>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTableView;
+class Sweep_History;
+class Sweep_Table_Model;
+
+namespace QtCharts {
+class QChart;
+class QChartView;
+class QLineSeries;
+class QValueAxis;
+} // namespace QtCharts
+
+class Results_Window : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int REFRESH_MS = 100;
+    static constexpr int DEFAULT_WIDTH = 1280;
+    static constexpr int DEFAULT_HEIGHT = 700;
+
+    explicit Results_Window(const Sweep_History &history, QWidget *parent = nullptr);
+    ~Results_Window() override;
+
+    // Asks where to save (caption, file filter, suggested name); an empty
+    // answer cancels. Replaceable, so that exports run without a person.
+    std::function<QString(const QString &caption, const QString &filter, const QString &name)>
+        ask_file_name;
+
+    // The sweep the table shows (-1 for none) and its choosing.
+    int Shown_Sweep() const { return shown_; }
+    void Show_Sweep(int index);
+    // Whether a sweep is drawn in the plot.
+    void Set_Plotted(int index, bool plotted);
+    bool Plotted(int index) const;
+    // The column plotted against the code (Sweep_Table_Model::Column).
+    void Set_Plot_Column(int column);
+    int Plot_Column() const;
+
+    bool Export_CSV(const QString &path, QString *failure) const;
+    bool Export_PNG(const QString &path, QString *failure) const;
+
+    Sweep_Table_Model &Model() const { return *model_; }
+    QTableView *Table() const { return table_; }
+    QListWidget *Sweep_List() const { return list_; }
+    QtCharts::QChartView *Plot() const { return plot_view_; }
+    // The plotted points of a sweep; empty when it is not plotted.
+    QVector<QPointF> Plot_Points(int index) const;
+    // The last line the window gave about an export.
+    QString Note() const;
+
+private:
+    void Sweep_Added(int index);
+    void Row_Added(int index);
+    void Sweep_Finished(int index);
+    void Refresh();
+    void Redraw_Series(int index);
+    void Fit_Axes();
+    void Show_Details();
+    void Item_Changed(QListWidgetItem *item);
+    void Ask_Export_CSV();
+    void Ask_Export_PNG();
+    void Say(const QString &line, bool failure);
+    QString Item_Text(int index) const;
+
+    const Sweep_History &history_;
+    Sweep_Table_Model *model_ = nullptr;
+    QListWidget *list_ = nullptr;
+    QLabel *details_ = nullptr;
+    QLabel *note_ = nullptr;
+    QTableView *table_ = nullptr;
+    QComboBox *column_box_ = nullptr;
+    QPushButton *csv_button_ = nullptr;
+    QPushButton *png_button_ = nullptr;
+    QtCharts::QChart *chart_ = nullptr;
+    QtCharts::QChartView *plot_view_ = nullptr;
+    QtCharts::QValueAxis *axis_x_ = nullptr;
+    QtCharts::QValueAxis *axis_y_ = nullptr;
+    // One per sweep of the history; null while it is not plotted.
+    QVector<QtCharts::QLineSeries *> series_;
+    // Sweeps with rows not yet taken into the view.
+    QVector<bool> pending_;
+    QTimer refresh_;
+    int shown_ = -1;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+// One line above the log with the connection (port, firmware, state), the
+// window's last short message, the optional VOUT1 limit of writes (kept in
+// the settings, off until the user sets it), and the ways to the last
+// acknowledged code and to the sweep results, each with its shortcut.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+
+class Status_Line : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Not_Connected, Waiting, Connected };
+
+    static constexpr int X = 100;
+    static constexpr int Y = 3;
+    static constexpr int HEIGHT = 24;
+
+    // Placed in the log frame's top row, right of its title; the shortcuts
+    // work anywhere in the window.
+    explicit Status_Line(QWidget *log_frame);
+
+    void Set_State(State state, const QString &port, const QString &firmware);
+    State Current_State() const { return state_; }
+    QString State_Text() const;
+    // The short message beside the state; stays until the next.
+    void Say(const QString &message, const QColor &colour = Qt::black);
+    QString Message() const;
+
+    // The limit when it is on.
+    std::optional<double> Vout_Limit() const;
+    void Set_Vout_Limit(std::optional<double> limit);
+
+    QPushButton *Results_Button() const { return results_button_; }
+    QPushButton *Back_Button() const { return back_button_; }
+    QCheckBox *Limit_Check() const { return limit_check_; }
+    QDoubleSpinBox *Limit_Box() const { return limit_box_; }
+
+    static const QString KEY_LIMIT_ON;
+    static const QString KEY_LIMIT;
+
+signals:
+    void results_requested();
+    void back_requested();
+
+private:
+    void Save_Limit() const;
+
+    State state_ = State::Not_Connected;
+    QLabel *state_label_ = nullptr;
+    QLabel *message_label_ = nullptr;
+    QCheckBox *limit_check_ = nullptr;
+    QDoubleSpinBox *limit_box_ = nullptr;
+    QPushButton *back_button_ = nullptr;
+    QPushButton *results_button_ = nullptr;
+};

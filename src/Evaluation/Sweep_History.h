@@ -1,0 +1,47 @@
+#pragma once
+
+// The sweeps of one program run, each a record fixed when it ran: filled from
+// a sweep run's signals as it runs (the context is taken when it starts), so
+// that the window's views and exports read the record and not the boxes.
+
+#include "Evaluation/Sweep_Record.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Sweep_History : public QObject {
+    Q_OBJECT
+public:
+    // What a sweep is run with, asked for when it starts.
+    struct Context {
+        double full_scale = 0;
+        QString port;
+        QString firmware;
+    };
+    using Context_Source = std::function<Context()>;
+
+    Sweep_History(Sweep_Run &sweep, Context_Source source, QObject *parent = nullptr);
+
+    int Count() const { return static_cast<int>(records_.size()); }
+    // Records stay where they are while the history lives.
+    const Sweep_Record &At(int i) const { return *records_.at(static_cast<std::size_t>(i)); }
+    // The newest record; null when no sweep ran.
+    const Sweep_Record *Last() const { return records_.empty() ? nullptr : records_.back().get(); }
+
+signals:
+    void sweep_added(int index);
+    // Record index got its row number row.
+    void row_added(int index, int row);
+    void sweep_finished(int index);
+
+private:
+    void Open();
+
+    Sweep_Run &sweep_;
+    Context_Source source_;
+    std::vector<std::unique_ptr<Sweep_Record>> records_;
+    bool open_ = false;
+};

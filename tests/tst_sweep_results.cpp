@@ -1,0 +1,529 @@
+// The sweep results end to end: records fixed when the sweep runs, their
+// export with its context, the results view (table, marks, overlaid plot),
+// the VOUT1 limit in the window and on the command line, refused keystrokes,
+// the way back to the last acknowledged code, and the status line.
+
+#include "tst_main_window_fixture.h"
+
+#include "APP/Results_Window.h"
+#include "APP/Status_Line.h"
+#include "APP/Sweep_Table_Model.h"
+#include "Cli_Run.h"
+#include "Evaluation/PPC_Calculator.h"
+#include "Evaluation/Sweep_History.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QtCharts/QChartView>
+
+using namespace fixture;
+
+namespace {
+const QString CSV_HEADER =
+    QStringLiteral("code,vout1_v,ack,parity,manual_data,address,auto_crc,error,round_trip_ms");
+
+QByteArray PPC_Write(int code) {
+    return FakeBoard::frame(15, 0, std::uint8_t(code));
+}
+
+// The "# name: value" lines of a CSV, by name, and its other lines.
+struct Csv_File {
+    QMap<QString, QString> context;
+    QStringList lines;
+};
+
+Csv_File Read_Csv(const QString &path) {
+    QFile file(path);
+    Csv_File csv;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return csv;
+    }
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (line.startsWith('#')) {
+            const int colon = line.indexOf(QStringLiteral(": "));
+            if (colon > 0) {
+                csv.context.insert(line.mid(2, colon - 2), line.mid(colon + 2));
+            }
+        } else {
+            csv.lines << line;
+        }
+    }
+    return csv;
+}
+
+QString Vout_Of_Row(const QString &row) {
+    return row.section(',', 1, 1);
+}
+} // namespace
+
+class tst_sweep_results : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void export_keeps_the_sweeps_full_scale_and_context();
+    void export_without_a_sweep_writes_nothing();
+    void results_view_lists_and_marks_rows();
+    void results_view_overlays_sweeps();
+    void vout_limit_in_the_window_data();
+    void vout_limit_in_the_window();
+    void vout_limit_refuses_a_sweep();
+    void vout_limit_is_kept_in_the_settings();
+    void vout_limit_on_the_command_line_data();
+    void vout_limit_on_the_command_line();
+    void refused_keystroke_is_shown();
+    void back_to_the_last_acknowledged_code();
+    void status_line_follows_the_connection();
+    void command_line_csv_context();
+
+private:
+    bool Connect_Window();
+    // Clicks Sweep and returns once the sweep ended and the code from
+    // before it is back.
+    bool Sweep();
+    // Types into a box and waits until the write it starts is answered.
+    bool Set_Box(QAbstractSpinBox *box, const QString &text);
+    QString Export_Csv(const QString &path);
+
+    std::unique_ptr<FakeBoard> board;
+    std::unique_ptr<MainWindow_Form> mw;
+    QTemporaryDir dir;
+};
+
+void tst_sweep_results::initTestCase() {
+    No_Settle_Time();
+    QVERIFY(dir.isValid());
+}
+
+void tst_sweep_results::init() {
+    QSettings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane")).remove("write_guard");
+    board = std::make_unique<FakeBoard>();
+    mw = std::make_unique<MainWindow_Form>();
+}
+
+void tst_sweep_results::cleanup() {
+    mw.reset();
+    board.reset();
+}
+
+bool tst_sweep_results::Connect_Window() {
+    return Show_Connected(*mw, *board);
+}
+
+bool tst_sweep_results::Sweep() {
+    const int records = mw->Sweeps().Count();
+    QTest::mouseClick(mw->ui_main->sweep_button, Qt::LeftButton);
+    return QTest::qWaitFor(
+        [&] {
+            return mw->Sweeps().Count() == records + 1 && mw->Sweeps().Last()->Finished() &&
+                   !mw->Session().Busy();
+        },
+        20000);
+}
+
+bool tst_sweep_results::Set_Box(QAbstractSpinBox *box, const QString &text) {
+    Type_Into(box, text);
+    return QTest::qWaitFor([&] { return !mw->Session().Busy(); }, 5000);
+}
+
+QString tst_sweep_results::Export_Csv(const QString &path) {
+    mw->save_file_name = [&](QString *filter) {
+        *filter = MainWindow_Form::SWEEP_CSV_FILTER;
+        return path;
+    };
+    Hover_Log_Text(*mw);
+    QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
+    return path;
+}
+
+// A sweep at 12 V full scale, then the box at 24 V: the export still reads
+// 12 V, from the record, and names the full scale, port, firmware and times.
+void tst_sweep_results::export_keeps_the_sweeps_full_scale_and_context() {
+    QVERIFY(Connect_Window());
+    UI_MainWindow &ui = *mw->ui_main;
+    QVERIFY(Set_Box(ui.fs_vout_spinbox, "12"));
+    QCOMPARE(ui.fs_vout_spinbox->value(), 12.0);
+    QVERIFY(Sweep());
+    QVERIFY(Set_Box(ui.fs_vout_spinbox, "24"));
+    QCOMPARE(ui.fs_vout_spinbox->value(), 24.0);
+
+    const Csv_File csv = Read_Csv(Export_Csv(dir.filePath("after.csv")));
+    QCOMPARE(csv.lines.size(), 1 + 256);
+    QCOMPARE(csv.lines.first(), CSV_HEADER);
+    for (int code : {0, 100, 200, 251, 255}) {
+        QCOMPARE(csv.lines.at(1 + code).section(',', 0, 0).toInt(), code);
+        QCOMPARE(Vout_Of_Row(csv.lines.at(1 + code)), PPC_Calculator::Compute_VOUT(12, code));
+    }
+    QCOMPARE(Vout_Of_Row(csv.lines.at(1 + 251)), QString("12.000"));
+    QCOMPARE(csv.context.value("full_scale_v"), QString("12.000"));
+    QCOMPARE(csv.context.value("port"), board->portPath());
+    QCOMPARE(csv.context.value("firmware_version"), QString("1.2.3"));
+    QCOMPARE(csv.context.value("program_version"), QString(KOLVANE_VERSION));
+    QCOMPARE(csv.context.value("ended"), QString("done"));
+    QVERIFY(csv.context.value("summary").startsWith("256 codes answered in "));
+    const QDateTime start =
+        QDateTime::fromString(csv.context.value("start_utc"), Qt::ISODateWithMs);
+    const QDateTime end = QDateTime::fromString(csv.context.value("end_utc"), Qt::ISODateWithMs);
+    QVERIFY2(start.isValid() && end.isValid(), qPrintable(csv.context.value("start_utc")));
+    QCOMPARE(start.timeSpec(), Qt::UTC);
+    QVERIFY(start <= end);
+    QVERIFY(qAbs(end.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+    // The results view exports the same record the same way.
+    Results_Window *results = mw->Show_Results();
+    QString failure;
+    QVERIFY2(results->Export_CSV(dir.filePath("view.csv"), &failure), qPrintable(failure));
+    const Csv_File view = Read_Csv(dir.filePath("view.csv"));
+    QCOMPARE(view.lines, csv.lines);
+    QCOMPARE(view.context, csv.context);
+}
+
+void tst_sweep_results::export_without_a_sweep_writes_nothing() {
+    mw->show();
+    const QString said = QStringLiteral("No sweep to export yet: run a sweep first.");
+    const QString path = Export_Csv(dir.filePath("none.csv"));
+    const QList<Log_Line> log = Log_Lines(*mw);
+    QCOMPARE(Count_Messages(*mw, said), 1);
+    QCOMPARE(log.last().text, said);
+    QCOMPARE(log.last().colour, QColor(Qt::red));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+// The view, open while the sweep runs, takes its 256 rows in; the one with
+// an error answer (the last) is marked by colour and by a note.
+void tst_sweep_results::results_view_lists_and_marks_rows() {
+    QVERIFY(Connect_Window());
+    Results_Window *results = mw->Show_Results();
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+    board->setPpcScript([](std::uint8_t code, int) {
+        return FakeBoard::status16(code, code == 255 ? 0x05 : 0) + FakeBoard::data17(code);
+    });
+    QVERIFY(Sweep());
+    const Sweep_Table_Model &model = results->Model();
+    QTRY_COMPARE(model.rowCount(), 256);
+    QCOMPARE(results->Table()->model(), &model);
+    QCOMPARE(model.columnCount(), int(Sweep_Table_Model::COLUMNS));
+    const QStringList titles = {"Code",    "VOUT1 (V)", "ACK",   "Parity",          "Manual data",
+                                "Address", "Auto CRC",  "Error", "Round trip (ms)", "Note"};
+    for (int column = 0; column < titles.size(); ++column) {
+        QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), titles.at(column));
+    }
+    for (int row = 0; row < 255; ++row) {
+        QCOMPARE(model.index(row, 0).data().toString(), QString::number(row));
+        QVERIFY2(!model.index(row, 0).data(Qt::BackgroundRole).isValid(),
+                 qPrintable(QString::number(row)));
+        QVERIFY(model.index(row, Sweep_Table_Model::Note).data().toString().isEmpty());
+    }
+    QCOMPARE(model.index(100, Sweep_Table_Model::Vout1).data().toString(),
+             PPC_Calculator::Compute_VOUT(24, 100));
+    QCOMPARE(model.index(100, Sweep_Table_Model::Ack).data().toString(), QString("1"));
+    const QModelIndex error_row = model.index(255, Sweep_Table_Model::Error);
+    QCOMPARE(error_row.data().toString(), QString("0x05"));
+    QCOMPARE(error_row.data(Qt::BackgroundRole).value<QColor>(),
+             Sweep_Table_Model::Flag_Colour(Sweep_Record::Error));
+    QVERIFY(model.index(255, Sweep_Table_Model::Note).data().toString().contains("error 0x05"));
+    // The summary line of the sweep is shown with it.
+    QCOMPARE(results->Sweep_List()->count(), 1);
+    QVERIFY(results->Sweep_List()->item(0)->text().contains("error answer"));
+    QVERIFY(results->Sweep_List()->item(0)->text().contains(mw->Sweeps().At(0).summary));
+    // After the sweep the window points to the view.
+    QCOMPARE(mw->Status().Message(), QString("Sweep results: Ctrl+R"));
+}
+
+// Two sweeps at different full scales, overlaid; either can be left out of
+// the plot; plot and table export. The picture is kept for the README when
+// asked for.
+void tst_sweep_results::results_view_overlays_sweeps() {
+    QVERIFY(Connect_Window());
+    UI_MainWindow &ui = *mw->ui_main;
+    QVERIFY(Set_Box(ui.fs_vout_spinbox, "12"));
+    QVERIFY(Sweep());
+    QVERIFY(Set_Box(ui.fs_vout_spinbox, "24"));
+    QVERIFY(Sweep());
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw.get()));
+    QTest::keyClick(mw.get(), Qt::Key_R, Qt::ControlModifier);
+    Results_Window *results = nullptr;
+    QTRY_VERIFY(results = mw->findChild<Results_Window *>());
+    QVERIFY(QTest::qWaitForWindowExposed(results));
+    results->resize(1366, 768);
+    QCOMPARE(results->Sweep_List()->count(), 2);
+    QVERIFY(results->Plotted(0) && results->Plotted(1));
+    QCOMPARE(results->Plot_Points(0).size(), 256);
+    QCOMPARE(results->Plot_Points(0).at(251), QPointF(251, 12));
+    QCOMPARE(results->Plot_Points(1).at(251), QPointF(251, 24));
+    // The newest is shown in the table.
+    QCOMPARE(results->Shown_Sweep(), 1);
+
+    // Everything fits at 1366 x 768: no button is cut short.
+    for (QPushButton *button : results->findChildren<QPushButton *>()) {
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    }
+    QVERIFY(results->Table()->height() >
+            8 * results->Table()->verticalHeader()->defaultSectionSize());
+    const QString shot = qEnvironmentVariable("KOLVANE_RESULTS_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QVERIFY(results->grab().save(shot));
+    }
+
+    QString failure;
+    QVERIFY2(results->Export_PNG(dir.filePath("plot.png"), &failure), qPrintable(failure));
+    QImage image(dir.filePath("plot.png"));
+    QCOMPARE(image.size(), results->Plot()->size() * results->Plot()->devicePixelRatioF());
+
+    // Unchecked from the keyboard: the first sweep leaves the plot.
+    results->Sweep_List()->setFocus();
+    results->Sweep_List()->setCurrentRow(0);
+    QTest::keyClick(results->Sweep_List(), Qt::Key_Space);
+    QVERIFY(!results->Plotted(0));
+    QVERIFY(results->Plot_Points(0).isEmpty());
+    QCOMPARE(results->Shown_Sweep(), 0);
+    QCOMPARE(results->Model().index(251, Sweep_Table_Model::Vout1).data().toString(),
+             QString("12.000"));
+    // Another column against the code.
+    results->Set_Plot_Column(Sweep_Table_Model::Manual_Data);
+    QCOMPARE(results->Plot_Points(1).at(200), QPointF(200, 200));
+}
+
+void tst_sweep_results::vout_limit_in_the_window_data() {
+    QTest::addColumn<double>("limit");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("above") << 10.0 << 200 << true;
+    QTest::newRow("just above") << PPC_Calculator::Compute_VOUT(24, 120).toDouble() - 0.001 << 120
+                                << true;
+    QTest::newRow("at the limit") << PPC_Calculator::Compute_VOUT(24, 120).toDouble() << 120
+                                  << false;
+    QTest::newRow("below") << 10.0 << 50 << false;
+}
+
+// With the limit on, a code above it is refused with one red line, nothing
+// is sent, and the readout shows what the chip holds.
+void tst_sweep_results::vout_limit_in_the_window() {
+    QFETCH(double, limit);
+    QFETCH(int, code);
+    QFETCH(bool, refused);
+    QVERIFY(Connect_Window());
+    UI_MainWindow &ui = *mw->ui_main;
+    QVERIFY(Set_Box(ui.ppc_in_spinbox, "30"));
+    mw->Status().Set_Vout_Limit(limit);
+    const int frames = board->receivedFrames().size();
+    const int lines = Log_Lines(*mw).size();
+    QVERIFY(Set_Box(ui.ppc_in_spinbox, QString::number(code)));
+    if (refused) {
+        QTest::qWait(100); // no write may follow
+        QCOMPARE(board->receivedFrames().size(), frames);
+        const QList<Log_Line> log = Log_Lines(*mw);
+        QCOMPARE(log.size(), lines + 1);
+        QCOMPARE(log.last().colour, QColor(Qt::red));
+        QVERIFY2(log.last().text.startsWith(QString("PPC code %1 (VOUT1 ").arg(code)),
+                 qPrintable(log.last().text));
+        QTRY_COMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 30"));
+        QCOMPARE(ui.ppc_in_spinbox->value(), 30);
+    } else {
+        QTRY_COMPARE(board->receivedFrames().size(), frames + 1);
+        QCOMPARE(board->receivedFrames().last(), PPC_Write(code));
+    }
+}
+
+void tst_sweep_results::vout_limit_refuses_a_sweep() {
+    QVERIFY(Connect_Window());
+    mw->Status().Set_Vout_Limit(20.0);
+    const int frames = board->receivedFrames().size();
+    QTest::mouseClick(mw->ui_main->sweep_button, Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(board->receivedFrames().size(), frames);
+    QCOMPARE(mw->Sweeps().Count(), 0);
+    QVERIFY(Log_Lines(*mw).last().text.startsWith("Sweep to PPC code 255 not started: "));
+    QCOMPARE(Log_Lines(*mw).last().colour, QColor(Qt::red));
+    // Off again, the sweep runs.
+    mw->Status().Set_Vout_Limit(std::nullopt);
+    QVERIFY(Sweep());
+    QCOMPARE(mw->Sweeps().Last()->rows.size(), 256);
+}
+
+void tst_sweep_results::vout_limit_is_kept_in_the_settings() {
+    QVERIFY(!mw->Status().Vout_Limit()); // off by default
+    mw->Status().Limit_Check()->setChecked(true);
+    mw->Status().Limit_Box()->setValue(7.5);
+    mw = std::make_unique<MainWindow_Form>();
+    QCOMPARE(mw->Status().Vout_Limit(), std::optional<double>(7.5));
+    mw->Status().Limit_Check()->setChecked(false);
+    mw = std::make_unique<MainWindow_Form>();
+    QVERIFY(!mw->Status().Vout_Limit());
+}
+
+void tst_sweep_results::vout_limit_on_the_command_line_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("writes");
+    QTest::newRow("write above")
+        << QStringList{"write", "--code", "200", "--max-vout", "10"} << QByteArray() << 2
+        << "kolvane-ppc: PPC code 200 (VOUT1 19.143 V) not written: above the VOUT1 limit of "
+           "10.000 V."
+        << 0;
+    QTest::newRow("write by VOUT1 above")
+        << QStringList{"write", "--vout", "11", "--full-scale", "12", "--max-vout", "10"}
+        << QByteArray() << 2 << "" << 0;
+    QTest::newRow("write below") << QStringList{"write", "--code", "50", "--max-vout", "10"}
+                                 << QByteArray() << 0 << "" << 1;
+    QTest::newRow("sweep above")
+        << QStringList{"sweep", "--from", "200", "--to", "210", "--max-vout", "19.5"}
+        << QByteArray() << 2
+        << QString("kolvane-ppc: Sweep to PPC code 210 not started: PPC code 204 (VOUT1 %1 V) is "
+                   "above the VOUT1 limit of 19.500 V; the highest code within it is 203.")
+               .arg(PPC_Calculator::Compute_VOUT(24, 204))
+        << 0;
+    QTest::newRow("session write above")
+        << QStringList{"session"} << QByteArray("write --code 200 --max-vout 10\nquit\n") << 2 << ""
+        << 0;
+}
+
+// Refused before the port opens: the board receives nothing.
+void tst_sweep_results::vout_limit_on_the_command_line() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exit_code);
+    QFETCH(QString, said);
+    QFETCH(int, writes);
+    board->setAutoAnswer(true);
+    QProcess cli;
+    cli.start(cli_run::Cli(),
+              arguments + QStringList{"--port", board->portPath(), "--settle", "0"});
+    QVERIFY(cli.waitForStarted());
+    cli.write(input);
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(cli_run::wait_ms));
+    QCOMPARE(cli.exitCode(), exit_code);
+    const QStringList err =
+        QString::fromLocal8Bit(cli.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    const QString out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    if (exit_code != 0 && arguments.first() != "session") {
+        QCOMPARE(err.size(), 1);
+        QVERIFY(out.isEmpty());
+        if (!said.isEmpty()) {
+            QCOMPARE(err.first(), said);
+        }
+    }
+    if (arguments.first() == "session") {
+        QVERIFY2(out.contains("\"status\":2") && out.contains("above the VOUT1 limit"),
+                 qPrintable(out));
+    }
+    QCOMPARE(board->receivedFrames().size(), writes);
+}
+
+// "300" typed into the code box: the last "0" is refused, and says so.
+void tst_sweep_results::refused_keystroke_is_shown() {
+    mw->show();
+    QVERIFY(QTest::qWaitForWindowActive(mw.get()));
+    mw->Enable_Inputs(true);
+    SpinBoxClass *box = mw->ui_main->ppc_in_spinbox;
+    QSignalSpy refused(box, &SpinBoxClass::keystroke_refused);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "300");
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().first().toString(), QString("\"0\" not taken: allowed 0 to 255"));
+    QCOMPARE(mw->Status().Message(), refused.first().first().toString());
+    QVERIFY(box->styleSheet().contains("background-color: rgb(255, 200, 200)"));
+    QTRY_VERIFY_WITH_TIMEOUT(!box->styleSheet().contains("rgb(255, 200, 200)"), 5000);
+    // Keys that are taken are not reported.
+    box->selectAll();
+    QTest::keyClicks(box, "25");
+    QCOMPARE(refused.size(), 1);
+    DoubleSpinBoxClass *fs = mw->ui_main->fs_vout_spinbox;
+    QSignalSpy fs_refused(fs, &DoubleSpinBoxClass::keystroke_refused);
+    fs->setFocus();
+    fs->selectAll();
+    QTest::keyClicks(fs, "45");
+    QCOMPARE(fs_refused.size(), 1);
+    const QString fs_message = fs_refused.value(0).value(0).toString();
+    QVERIFY2(fs_message.endsWith("allowed 0.100 V to 30.000 V"), qPrintable(fs_message));
+}
+
+void tst_sweep_results::back_to_the_last_acknowledged_code() {
+    QVERIFY(Connect_Window());
+    UI_MainWindow &ui = *mw->ui_main;
+    QVERIFY(Set_Box(ui.ppc_in_spinbox, "100"));
+    QVERIFY(Set_Box(ui.ppc_in_spinbox, "120"));
+    const int frames = board->receivedFrames().size();
+    mw->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mw.get()));
+    QTest::keyClick(mw.get(), Qt::Key_B, Qt::ControlModifier);
+    QTRY_COMPARE(board->receivedFrames().size(), frames + 1);
+    QCOMPARE(board->receivedFrames().last(), PPC_Write(100));
+    QTRY_VERIFY(!mw->Session().Busy());
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 100"));
+    QCOMPARE(ui.ppc_in_spinbox->value(), 100);
+    // Once more: back to 120, as an undo undone.
+    QTest::mouseClick(mw->Status().Back_Button(), Qt::LeftButton);
+    QTRY_COMPARE(board->receivedFrames().last(), PPC_Write(120));
+}
+
+void tst_sweep_results::status_line_follows_the_connection() {
+    mw->show();
+    Status_Line &status = mw->Status();
+    QCOMPARE(status.Current_State(), Status_Line::State::Not_Connected);
+    QCOMPARE(status.State_Text(), QString("Not connected"));
+    // Above the log, beside its title, clear of the version label.
+    QVERIFY(status.geometry().bottom() < mw->ui_main->logbox_textedit->geometry().top());
+    QVERIFY(!status.geometry().intersects(mw->ui_main->version_label->geometry()));
+    QVERIFY(!status.geometry().intersects(mw->ui_main->logbox_label->geometry()));
+    Connect(*mw, *board);
+    QCOMPARE(status.Current_State(), Status_Line::State::Connected);
+    QCOMPARE(status.State_Text(), QString("Connected: %1 · firmware 1.2.3").arg(board->portPath()));
+    QCOMPARE(mw->ui_main->version_label->text(), QString("FW version 1.2.3"));
+    const QString shot = qEnvironmentVariable("KOLVANE_MAIN_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QVERIFY(mw->grab().save(shot));
+    }
+    // A lost board is waited for.
+    board->hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(status.Current_State(), Status_Line::State::Waiting, 5000);
+    QCOMPARE(status.State_Text(), QString("Waiting for the board on %1").arg(board->portPath()));
+    QTest::mouseClick(mw->ui_main->disconnect_button, Qt::LeftButton);
+    QCOMPARE(status.Current_State(), Status_Line::State::Not_Connected);
+}
+
+// The command line gives the same context: in the CSV when asked, and in
+// the JSON summary.
+void tst_sweep_results::command_line_csv_context() {
+    board->setAutoAnswer(true);
+    const QString path = dir.filePath("cli.csv");
+    const cli_run::Run_Result run =
+        cli_run::Run({"sweep", "--port", board->portPath(), "--settle", "0", "--from", "250",
+                      "--to", "252", "--full-scale", "12", "--csv", path, "--csv-context"});
+    QCOMPARE(run.exit_code, 0);
+    const Csv_File csv = Read_Csv(path);
+    QCOMPARE(csv.lines.size(), 4);
+    QCOMPARE(csv.lines.first(), CSV_HEADER);
+    QCOMPARE(Vout_Of_Row(csv.lines.at(2)), QString("12.000"));
+    QCOMPARE(csv.context.value("full_scale_v"), QString("12.000"));
+    QCOMPARE(csv.context.value("port"), board->portPath());
+    QCOMPARE(csv.context.value("firmware_version"), QString("1.2.3"));
+    QCOMPARE(csv.context.value("ended"), QString("done"));
+    QVERIFY(QDateTime::fromString(csv.context.value("end_utc"), Qt::ISODateWithMs).isValid());
+
+    // Without the option the CSV keeps its shape, and no version is asked.
+    board->clearReceived();
+    const cli_run::Run_Result plain = cli_run::Run(
+        {"sweep", "--port", board->portPath(), "--settle", "0", "--from", "250", "--to", "251"});
+    QCOMPARE(plain.exit_code, 0);
+    QVERIFY(plain.out.startsWith(CSV_HEADER + '\n'));
+    QVERIFY(!plain.out.contains('#'));
+    QCOMPARE(board->receivedFrames(), (QList<QByteArray>{PPC_Write(250), PPC_Write(251)}));
+}
+
+QTEST_MAIN(tst_sweep_results)
+#include "tst_sweep_results.moc"
