@@ -11,6 +11,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 // Answers matched to writes by what a real line can carry, against a fake
 // board paced like one: nothing late, doubled or in flight ever becomes
 // another write's result.
@@ -51,6 +54,8 @@ private slots:
     void handshake_gives_up_on_a_silent_step();
     void lost_port_survives_a_full_answer_list();
     void session_status_keeps_untrusted_results();
+    void stopped_and_continued_sweep_goes_on();
+    void drops_told_before_the_close();
 
 private:
     bool Open(int settle_ms = 0);
@@ -323,6 +328,37 @@ void tst_line_discipline::session_status_keeps_untrusted_results() {
     }
     QCOMPARE(surplus, 1);
     QCOMPARE(result.err_lines.size(), 2); // the surplus and the bad code
+}
+
+// Ctrl-Z and fg while a write waits: the time-out looks at what came first,
+// so a healthy sweep does not fail for the time the program was stopped.
+void tst_line_discipline::stopped_and_continued_sweep_goes_on() {
+    board->setAnswerDelay(4);
+    QProcess cli;
+    cli.start(cli_run::Cli(), {"sweep", "--port", board->portPath(), "--settle", "0"});
+    QVERIFY(cli.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(board->receivedFrames().size() >= 20, 5000);
+    QCOMPARE(::kill(pid_t(cli.processId()), SIGSTOP), 0);
+    QTest::qWait(1600);
+    QCOMPARE(::kill(pid_t(cli.processId()), SIGCONT), 0);
+    const cli_run::Run_Result result = cli_run::Finish(cli);
+    QVERIFY2(result.exit_code == 0, qPrintable(result.err_lines.join('\n')));
+    QCOMPARE(result.out.split('\n', Qt::SkipEmptyParts).size(), 257);
+}
+
+// Answers lost to a full list are told however the connection ends.
+void tst_line_discipline::drops_told_before_the_close() {
+    QVERIFY(Open());
+    QSignalSpy dropped(session.get(), &Board_Session::answers_dropped);
+    QByteArray flood;
+    for (int i = 0; i < int(gui_worker::ANSWER_CAPACITY) + 200; ++i) {
+        flood += Pair(i % 256);
+    }
+    board->send(flood);
+    QThread::msleep(1500); // nothing is taken meanwhile: the list fills up
+    session->Close();
+    QCOMPARE(dropped.count(), 1);
+    QVERIFY(dropped.first().first().toLongLong() >= 200);
 }
 
 QTEST_GUILESS_MAIN(tst_line_discipline)

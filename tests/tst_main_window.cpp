@@ -87,6 +87,9 @@ private slots:
     void failed_write_leaves_the_chip_code_data();
     void failed_write_leaves_the_chip_code();
     void wheel_over_an_unfocused_box_writes_nothing();
+    void written_only_for_codes_sent();
+    void late_answer_never_moves_the_readout();
+    void stopped_sweep_restores_the_code();
     void focus_comes_back_after_an_answer_data();
     void focus_comes_back_after_an_answer();
     void half_typed_value_outlasts_an_answer_data();
@@ -406,6 +409,91 @@ void tst_main_window::failed_write_leaves_the_chip_code() {
     QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 1.714 V"));
     // Nothing was written to put it back: the chip holds 17 already.
     QCOMPARE(board.receivedFrames().last(), FakeBoard::frame(15, 0, 40));
+    mw.close();
+}
+
+// Typed faster than the board answers: only the codes that go out are
+// logged as written, the first and the latest wish.
+void tst_main_window::written_only_for_codes_sent() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    board.setAnswerDelay(150);
+    const int frames = board.receivedFrames().size();
+    const int written = Count_Messages(mw, "PPC Code Written!");
+    UI_MainWindow &ui = *mw.ui_main;
+    for (const char *code : {"10", "20", "30"}) {
+        Type_Into(ui.ppc_in_spinbox, QString::fromLatin1(code));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Count_Messages(mw, "Response Received!"), 2, 5000);
+    QCOMPARE(board.receivedFrames().mid(frames),
+             (QList<QByteArray>{FakeBoard::frame(15, 0, 10), FakeBoard::frame(15, 0, 30)}));
+    QCOMPARE(Count_Messages(mw, "PPC Code Written!") - written, 2);
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 30"));
+    mw.close();
+}
+
+// A board that answers after the time-out and refuses codes from 35 on:
+// its late answer never becomes the next code's, and the readout stays at
+// the code the chip acknowledged.
+void tst_main_window::late_answer_never_moves_the_readout() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    UI_MainWindow &ui = *mw.ui_main;
+    Type_Into(ui.ppc_in_spinbox, QStringLiteral("17"));
+    QTRY_COMPARE(Count_Messages(mw, "Response Received!"), 1);
+    board.setPpcScript([&board](std::uint8_t code, int) {
+        if (code >= 35) {
+            return FakeBoard::status16(code, 3);
+        }
+        board.sendLater(FakeBoard::status16(code) + FakeBoard::data17(code), 1100);
+        return QByteArray();
+    });
+    Type_Into(ui.ppc_in_spinbox, QStringLiteral("30"));
+    QTest::qWait(300);
+    Type_Into(ui.ppc_in_spinbox, QStringLiteral("40"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Count_Messages(mw, "PPC code 40 not applied: the board answered with error 0x03; the "
+                           "chip keeps code 17.") == 1,
+        6000);
+    QCOMPARE(Count_Messages(mw, "PPC code 30 not applied: no answer within 1 s; the chip keeps "
+                                "code 17."),
+             1);
+    QCOMPARE(Count_Messages(mw, "The board answered PPC code 30 after the 1 s time-out. Not "
+                                "taken as a result."),
+             1);
+    QCOMPARE(Count_Messages(mw, "Response Received!"), 1);
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 17"));
+    mw.close();
+}
+
+// A sweep stopped by hand writes the code from before it back only after
+// the code in flight has its answer, and shows the chip's code.
+void tst_main_window::stopped_sweep_restores_the_code() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    UI_MainWindow &ui = *mw.ui_main;
+    Type_Into(ui.ppc_in_spinbox, QStringLiteral("94"));
+    QTRY_COMPARE(Count_Messages(mw, "Response Received!"), 1);
+    board.setAnswerDelay(15);
+    QTest::mouseClick(ui.sweep_button, Qt::LeftButton);
+    QTRY_VERIFY(Count_Messages(mw, "Response Received!") >= 4);
+    QTest::mouseClick(ui.sweep_stop_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(Count_Messages(mw, "PPC code 94 restored"), 1, 5000);
+    for (const QString &line : Log_Texts(mw)) {
+        QVERIFY2(!line.contains("no write was waiting for") && !line.contains("not applied"),
+                 qPrintable(line));
+    }
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 94"));
+    QCOMPARE(board.receivedFrames().last(), FakeBoard::frame(15, 0, 94));
     mw.close();
 }
 

@@ -56,7 +56,7 @@ bool Answer_Matcher::Discards(std::int64_t received_ns) const {
 // second frame of a surplus pair stays with the first: the two came back to
 // back.
 void Answer_Matcher::Follow_Writes(const Parsed_Frame &frame) {
-    if (Completes_Surplus(frame)) {
+    if (Completes_Surplus(frame) && !Awaits(frame)) {
         return;
     }
     while (!writes_.empty() && writes_.front().first_ns <= frame.received_ns) {

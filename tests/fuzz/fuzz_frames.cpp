@@ -302,7 +302,7 @@ private:
             return;
         }
         // The second frame of a surplus pair, right behind its first, is
-        // told with it: it stays with the first one's write and says nothing.
+        // told with it: it stays with the first one's write and says nothing,
         const bool ppc_frame =
             frame.cmd == Parser::RSP_PPC_STATUS || frame.cmd == Parser::RSP_PPC_DATA;
         const bool completes_surplus =
@@ -310,8 +310,8 @@ private:
         matcher_.Follow_Writes(frame);
         const std::optional<Board_Answer> answer = matcher_.Answer(frame);
         open_surplus_ = 0;
-        if (completes_surplus &&
-            (pending.mark != matcher_mark_ || !Awaited_By(matcher_mark_, frame))) {
+        // unless the write that frames belong to still waits for it.
+        if (completes_surplus && !Awaited_By(matcher_mark_, frame)) {
             FUZZ_CHECK(!answer, "the rest of a surplus pair told again");
             return;
         }

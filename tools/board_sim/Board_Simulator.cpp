@@ -1,5 +1,7 @@
 #include "Board_Simulator.h"
 
+#include "Common/Line_Timing.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -46,7 +48,7 @@ timespec to_timespec(std::int64_t ns) {
 
 Board_Simulator::Board_Simulator(const Sim_Options &options)
     : options_(options)
-    , byte_ns_(options.baud ? 10 * ns_per_s / options.baud : 0)
+    , byte_ns_(Line_Timing::Byte_Ns(int(options.baud)))
     , responder_(options_)
     , bootloader_(options.flash_out)
     , log_(options.frame_log) {}
