@@ -19,6 +19,7 @@
 #include "APP/Log_Box.h"
 #include "APP/MainWindow_Designer.h"
 #include "APP/PortWindow_Form.h"
+#include "APP/Results_Window.h"
 #include "PHY/Peripheral/UART_Class.h"
 
 #include <QApplication>
@@ -214,7 +215,9 @@ struct Row {
 
 // target_ratio 0: a row for comparison only. A window that is not shown lays
 // out and paints nothing, which shows what the log box costs per answer.
-Row Measure(const char *name, int baud, int runs, double target_ratio, bool shown = true) {
+// With results_open the results window is open and fills as the sweep runs.
+Row Measure(const char *name, int baud, int runs, double target_ratio, bool shown = true,
+            bool results_open = false) {
     Simulator sim({QStringLiteral("--baud"), QString::number(baud)});
     std::vector<double> raw_times;
     std::vector<double> gui_times;
@@ -229,6 +232,9 @@ Row Measure(const char *name, int baud, int runs, double target_ratio, bool show
     Connect(mw, sim.path);
     if (!Wait_For([&] { return mw.ui_main->version_label->text().startsWith("FW version"); })) {
         Fail("no firmware version from the simulator");
+    }
+    if (results_open) {
+        mw.Show_Results();
     }
     for (int run = 0; run < runs; ++run) {
         const Sweep_Figures figures = Gui_Sweep(mw);
@@ -302,6 +308,7 @@ int main(int argc, char *argv[]) {
 
     const Row rows[] = {Measure("unpaced", 0, runs, 3.0),
                         Measure("paced 115200 baud", PACED_BAUD, runs, 1.05),
+                        Measure("paced, results open", PACED_BAUD, runs, 1.05, true, true),
                         Measure("unpaced, hidden", 0, runs, 0, false),
                         Measure("paced, hidden", PACED_BAUD, runs, 0, false),
                         Measure_Cli("CLI unpaced", 0, runs, 0),

@@ -74,6 +74,7 @@ private slots:
     void export_without_a_sweep_writes_nothing();
     void results_view_lists_and_marks_rows();
     void results_view_overlays_sweeps();
+    void results_view_fills_while_the_sweep_runs();
     void vout_limit_in_the_window_data();
     void vout_limit_in_the_window();
     void vout_limit_refuses_a_sweep();
@@ -292,6 +293,33 @@ void tst_sweep_results::results_view_overlays_sweeps() {
     // Another column against the code.
     results->Set_Plot_Column(Sweep_Table_Model::Manual_Data);
     QCOMPARE(results->Plot_Points(1).at(200), QPointF(200, 200));
+}
+
+// A sweep that waits (here for an answer that never comes) shows its rows so
+// far; the code without an answer is marked when the sweep gives up.
+void tst_sweep_results::results_view_fills_while_the_sweep_runs() {
+    QVERIFY(Connect_Window());
+    Results_Window *results = mw->Show_Results();
+    board->setPpcScript([](std::uint8_t code, int) {
+        return code == 100 ? QByteArray() : FakeBoard::status16(code) + FakeBoard::data17(code);
+    });
+    int rows_while_running = -1;
+    bool running = false;
+    QTimer::singleShot(600, this, [&] {
+        running = mw->Sweeps().Count() == 1 && !mw->Sweeps().At(0).Finished();
+        rows_while_running = results->Model().rowCount();
+    });
+    QVERIFY(Sweep());
+    QVERIFY(running);
+    QCOMPARE(rows_while_running, 100);
+    const Sweep_Table_Model &model = results->Model();
+    QCOMPARE(model.rowCount(), 101);
+    QCOMPARE(model.index(100, 0).data(Qt::BackgroundRole).value<QColor>(),
+             Sweep_Table_Model::Flag_Colour(Sweep_Record::No_Answer));
+    QVERIFY(model.index(100, Sweep_Table_Model::Note).data().toString().contains("no answer"));
+    QCOMPARE(model.index(100, Sweep_Table_Model::Ack).data().toString(), QString("-"));
+    QCOMPARE(results->Plot_Points(0).size(), 101);
+    QVERIFY(results->Sweep_List()->item(0)->text().contains("no answer"));
 }
 
 void tst_sweep_results::vout_limit_in_the_window_data() {
