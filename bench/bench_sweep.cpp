@@ -19,6 +19,7 @@
 #include "APP/Log_Box.h"
 #include "APP/MainWindow_Designer.h"
 #include "APP/PortWindow_Form.h"
+#include "APP/Results_Window.h"
 #include "PHY/Peripheral/UART_Class.h"
 
 #include <QApplication>
@@ -247,8 +248,10 @@ struct Row {
 // out and paints nothing, which shows what the log box costs per answer.
 // The raw loop and the window's sweep take turns on one simulator, so that
 // both see the same load of the machine: the window connects for each
-// sweep and lets the port go for the raw loop.
-Row Measure(const char *name, int baud, int runs, double target_ratio, bool shown = true) {
+// sweep and lets the port go for the raw loop. With results_open the
+// results window is open and fills as the sweep runs.
+Row Measure(const char *name, int baud, int runs, double target_ratio, bool shown = true,
+            bool results_open = false) {
     Simulator sim({QStringLiteral("--baud"), QString::number(baud)});
     std::vector<double> raw_times;
     std::vector<double> gui_times;
@@ -256,6 +259,9 @@ Row Measure(const char *name, int baud, int runs, double target_ratio, bool show
     MainWindow_Form mw;
     if (shown) {
         mw.show();
+    }
+    if (results_open) {
+        mw.Show_Results();
     }
     for (int run = 0; run < runs; ++run) {
         raw_times.push_back(Raw_Loop(sim));
@@ -334,11 +340,11 @@ int main(int argc, char *argv[]) {
     // The simulator needs no time to settle after the port opens.
     Board_Session::Set_Default_Settle_Ms(0);
 
-    const Row rows[] = {Measure("unpaced", 0, runs, 3.0),
-                        Measure("paced 115200 baud", PACED_BAUD, runs, 1.05),
-                        Measure("unpaced, hidden", 0, runs, 0, false),
+    // The program takes answers faster than the line could carry them for
+    // surplus ones, so every row is paced as a real line.
+    const Row rows[] = {Measure("paced 115200 baud", PACED_BAUD, runs, 1.05),
+                        Measure("paced, results open", PACED_BAUD, runs, 1.05, true, true),
                         Measure("paced, hidden", PACED_BAUD, runs, 0, false),
-                        Measure_Cli("CLI unpaced", 0, runs, 0),
                         Measure_Cli("CLI paced 115200", PACED_BAUD, runs, 1.05)};
     const double silent_share = Silent_Wait_Share();
 

@@ -186,6 +186,8 @@ MainWindow_Form::~MainWindow_Form() {
     session->Close();
     delete port_window.data();
     delete hex_window.data();
+    // It shows the sweep records, which go with this class's members.
+    delete results_window.data();
     // The widgets go after this class's members: a box that loses the focus
     // then reports an edit that nothing here may handle any more.
     for (QObject *child : findChildren<QObject *>()) {

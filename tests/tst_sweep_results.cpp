@@ -74,6 +74,7 @@ private slots:
     void export_without_a_sweep_writes_nothing();
     void results_view_lists_and_marks_rows();
     void results_view_overlays_sweeps();
+    void results_view_fills_while_the_sweep_runs();
     void vout_limit_in_the_window_data();
     void vout_limit_in_the_window();
     void vout_limit_refuses_a_sweep();
@@ -84,6 +85,8 @@ private slots:
     void back_to_the_last_acknowledged_code();
     void status_line_follows_the_connection();
     void command_line_csv_context();
+    void row_marks_data();
+    void row_marks();
 
 private:
     bool Connect_Window();
@@ -292,6 +295,33 @@ void tst_sweep_results::results_view_overlays_sweeps() {
     // Another column against the code.
     results->Set_Plot_Column(Sweep_Table_Model::Manual_Data);
     QCOMPARE(results->Plot_Points(1).at(200), QPointF(200, 200));
+}
+
+// A sweep that waits (here for an answer that never comes) shows its rows so
+// far; the code without an answer is marked when the sweep gives up.
+void tst_sweep_results::results_view_fills_while_the_sweep_runs() {
+    QVERIFY(Connect_Window());
+    Results_Window *results = mw->Show_Results();
+    board->setPpcScript([](std::uint8_t code, int) {
+        return code == 100 ? QByteArray() : FakeBoard::status16(code) + FakeBoard::data17(code);
+    });
+    int rows_while_running = -1;
+    bool running = false;
+    QTimer::singleShot(600, this, [&] {
+        running = mw->Sweeps().Count() == 1 && !mw->Sweeps().At(0).Finished();
+        rows_while_running = results->Model().rowCount();
+    });
+    QVERIFY(Sweep());
+    QVERIFY(running);
+    QCOMPARE(rows_while_running, 100);
+    const Sweep_Table_Model &model = results->Model();
+    QCOMPARE(model.rowCount(), 101);
+    QCOMPARE(model.index(100, 0).data(Qt::BackgroundRole).value<QColor>(),
+             Sweep_Table_Model::Flag_Colour(Sweep_Record::No_Answer));
+    QVERIFY(model.index(100, Sweep_Table_Model::Note).data().toString().contains("no answer"));
+    QCOMPARE(model.index(100, Sweep_Table_Model::Ack).data().toString(), QString("-"));
+    QCOMPARE(results->Plot_Points(0).size(), 101);
+    QVERIFY(results->Sweep_List()->item(0)->text().contains("no answer"));
 }
 
 void tst_sweep_results::vout_limit_in_the_window_data() {
@@ -515,6 +545,20 @@ void tst_sweep_results::command_line_csv_context() {
     QCOMPARE(csv.context.value("ended"), QString("done"));
     QVERIFY(QDateTime::fromString(csv.context.value("end_utc"), Qt::ISODateWithMs).isValid());
 
+    // To standard output: what is known at the start first, how it ended last.
+    const cli_run::Run_Result out =
+        cli_run::Run({"sweep", "--port", board->portPath(), "--settle", "0", "--from", "7", "--to",
+                      "8", "--csv-context"});
+    QCOMPARE(out.exit_code, 0);
+    const QStringList lines = out.out.split('\n', Qt::SkipEmptyParts);
+    const int header = lines.indexOf(CSV_HEADER);
+    QVERIFY2(header > 0, qPrintable(out.out));
+    QVERIFY(lines.mid(0, header).join('\n').contains("# start_utc: "));
+    QVERIFY(!lines.mid(0, header).join('\n').contains("# ended: "));
+    QCOMPARE(lines.mid(header + 1, 2).join('\n').count('#'), 0);
+    QVERIFY(lines.mid(header + 3).contains("# ended: done"));
+    QVERIFY(lines.last().startsWith("# summary: 2 codes answered in "));
+
     // Without the option the CSV keeps its shape, and no version is asked.
     board->clearReceived();
     const cli_run::Run_Result plain = cli_run::Run(
@@ -523,6 +567,61 @@ void tst_sweep_results::command_line_csv_context() {
     QVERIFY(plain.out.startsWith(CSV_HEADER + '\n'));
     QVERIFY(!plain.out.contains('#'));
     QCOMPARE(board->receivedFrames(), (QList<QByteArray>{PPC_Write(250), PPC_Write(251)}));
+}
+
+void tst_sweep_results::row_marks_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("ack");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("note");
+    const int done = int(Sweep_Run::Outcome::Done);
+    const int unexpected = int(Sweep_Run::Outcome::Unexpected);
+    QTest::newRow("good") << 0 << true << 1 << done << 0 << "";
+    QTest::newRow("no ACK") << 0 << true << 0 << done << int(Sweep_Record::No_Ack) << "no ACK";
+    QTest::newRow("error") << 3 << false << 0 << done << int(Sweep_Record::Error) << "error 0x03";
+    QTest::newRow("no answer") << 0 << false << 0 << done << int(Sweep_Record::No_Answer)
+                               << "no answer";
+    QTest::newRow("not trusted") << 0 << true << 1 << unexpected << int(Sweep_Record::Not_Trusted)
+                                 << "not trusted";
+}
+
+// What the last row of a record is marked with, in colour and in words.
+void tst_sweep_results::row_marks() {
+    QFETCH(int, error);
+    QFETCH(bool, answered);
+    QFETCH(int, ack);
+    QFETCH(int, outcome);
+    QFETCH(int, flags);
+    QFETCH(QString, note);
+    Sweep_Record record;
+    record.full_scale = 24;
+    record.rows.append(Sweep_Run::Result{4, Response_Record{1, 1, 4, 4, 0}, 0, 1.0});
+    Sweep_Run::Result last{5, std::nullopt, error, 2.0};
+    if (answered) {
+        last.record = Response_Record{ack, 0, 5, 5, 0};
+    }
+    record.rows.append(last);
+    record.outcome = Sweep_Run::Outcome(outcome);
+    QCOMPARE(record.Row_Flags(0), 0);
+    QCOMPARE(record.Row_Flags(1), flags);
+    QCOMPARE(record.Row_Note(1), note);
+    Sweep_Table_Model model;
+    model.Set_Record(&record);
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(!model.index(0, 0).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(model.index(1, 0).data(Qt::BackgroundRole).isValid(), flags != 0);
+    QCOMPARE(model.index(1, Sweep_Table_Model::Note).data().toString(),
+             note.isEmpty() ? QString() : QString("\u26A0 ") + note);
+    // Rows that come later are inserted, not reset.
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    record.rows.append(Sweep_Run::Result{6, Response_Record{1, 0, 6, 6, 0}, 0, 1.0});
+    model.Sync();
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(reset.size(), 0);
 }
 
 QTEST_MAIN(tst_sweep_results)

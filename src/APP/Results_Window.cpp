@@ -226,15 +226,19 @@ QString Results_Window::Item_Text(int index) const {
 }
 
 void Results_Window::Sweep_Added(int index) {
+    live_plot_.start();
     series_.resize(history_.Count());
     pending_.resize(history_.Count());
     const bool follow = shown_ < 0 || shown_ == index - 1;
     auto *item = new QListWidgetItem(Item_Text(index));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    // The newest sweep is plotted beside the ones the user chose.
+    // The newest sweep is plotted beside the ones the user chose, once it
+    // has ended (or when checked again meanwhile).
     item->setCheckState(Qt::Checked);
     list_->addItem(item);
-    Set_Plotted(index, true);
+    if (history_.At(index).Finished()) {
+        Set_Plotted(index, true);
+    }
     if (follow) {
         list_->setCurrentRow(index);
     }
@@ -257,6 +261,9 @@ void Results_Window::Sweep_Finished(int index) {
     pending_[index] = true;
     refresh_.stop();
     Refresh();
+    if (list_->item(index)->checkState() == Qt::Checked && !Plotted(index)) {
+        Set_Plotted(index, true);
+    }
     list_->item(index)->setText(Item_Text(index));
     list_->item(index)->setToolTip(history_.At(index).summary);
     if (index == shown_) {
@@ -273,6 +280,19 @@ void Results_Window::Refresh() {
         pending_[i] = false;
         if (i == shown_) {
             model_->Sync();
+        }
+        // A chart is redrawn whole, which holds up the answers: while a sweep
+        // runs its plot follows at most once a second (a short sweep's only
+        // when it ends), its table at every refresh.
+        if (!history_.At(i).Finished()) {
+            if (live_plot_.elapsed() < LIVE_PLOT_MS) {
+                continue;
+            }
+            live_plot_.restart();
+            if (list_->item(i)->checkState() == Qt::Checked && !Plotted(i)) {
+                Set_Plotted(i, true);
+                continue;
+            }
         }
         if (series_[i]) {
             Redraw_Series(i);

@@ -5,9 +5,11 @@
 // the code with the checked sweeps overlaid, each sweep's summary line, and
 // exports of the chosen sweep (CSV with its context) and of the plot (PNG).
 //
-// Rows that come in while a sweep runs are taken in at most once per
-// refresh interval, so that the view costs the sweep next to nothing.
+// Rows that come in while a sweep runs are taken into the table at most once
+// per refresh interval and into the plot at most once a second, so that the
+// view costs the sweep next to nothing.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QVector>
@@ -34,7 +36,8 @@ class QValueAxis;
 class Results_Window : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int REFRESH_MS = 100;
+    static constexpr int REFRESH_MS = 250;
+    static constexpr int LIVE_PLOT_MS = 1000;
     static constexpr int DEFAULT_WIDTH = 1280;
     static constexpr int DEFAULT_HEIGHT = 700;
 
@@ -100,5 +103,7 @@ private:
     // Sweeps with rows not yet taken into the view.
     QVector<bool> pending_;
     QTimer refresh_;
+    // Since the plot of the running sweep was last drawn.
+    QElapsedTimer live_plot_;
     int shown_ = -1;
 };
