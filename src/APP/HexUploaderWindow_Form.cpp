@@ -249,9 +249,6 @@ void HexUploaderWindow_Form::Load_Hex() {
     }
     mw_form_->Logbox_Append(QStringLiteral("Loading Hex File..."), QColor(Qt::gray));
     ui_hex->load_button->setEnabled(false);
-    if (app_ != nullptr) {
-        app_->processEvents();
-    }
     if (Atmega_Chosen()) {
         Arduino_Uploader();
     } else {
