@@ -236,13 +236,29 @@ QString MainWindow_Form::Last_Used_Port() const {
     return session->Is_Open() ? session->Port() : last_used_port;
 }
 
-bool MainWindow_Form::Open_Port(const QString &port) {
+bool MainWindow_Form::Open_Port(const QString &port, bool say_failure) {
     if (session->Open(port)) {
         return true;
     }
-    Logbox_Append(QStringLiteral("-- Error Connecting to Device. Please Check Port --"), Qt::red);
-    Logbox_Append(session->Open_Failure(), Qt::red);
+    if (say_failure) {
+        Logbox_Append(QStringLiteral("-- Error Connecting to Device. Please Check Port --"),
+                      Qt::red);
+        Logbox_Append(session->Open_Failure(), Qt::red);
+    }
     return false;
+}
+
+// The one way a connection starts, whoever asks: the session opens the port
+// (a failure is explained in the log), the board gets its settle time without
+// the window waiting, and the version handshake follows.
+bool MainWindow_Form::Connect_To(const QString &port, bool say_failure) {
+    if (!Open_Port(port, say_failure)) {
+        return false;
+    }
+    Start_Read_Data();
+    auto_disconnect_flg = false;
+    Send_Version_Cmd(UI_Header::MAJOR);
+    return true;
 }
 
 void MainWindow_Form::Start_Read_Data() {
@@ -355,15 +371,15 @@ void MainWindow_Form::Look_For_Board() {
         return; // the flashing program has the port: nothing may open it
     }
     const std::optional<QString> found = lost_board.Find(Ports());
-    // The session opens no port whose lock names another running program.
-    if (!found || !session->Open(*found)) {
-        return; // not back yet, or not ready to be opened: the next look
+    if (!found) {
+        return; // not back yet: the next look
     }
-    board_wait.stop();
+    // Taken for the board that came back until the handshake says otherwise.
     coming_back = true;
-    Start_Read_Data();
-    auto_disconnect_flg = false;
-    Send_Version_Cmd(UI_Header::MAJOR);
+    // The session opens no port whose lock names another running program.
+    if (!Connect_To(*found, false)) {
+        coming_back = false; // not ready to be opened: the next look
+    }
 }
 
 void MainWindow_Form::Enable_Inputs(bool en) {
@@ -463,9 +479,7 @@ void MainWindow_Form::Quit_On_Signal(int signal_number) {
     std::cerr << "kolvane-ppc-control: signal " << signal_number << ": closing" << std::endl;
     if (flash_job->Running()) {
         flash_job->Stop_And_Wait();
-        log_box->Flush();
-        const QStringList lines = log_box->Full_Text().split(QLatin1Char('\n'));
-        std::cerr << "kolvane-ppc-control: " << lines.constLast().toLocal8Bit().constData()
+        std::cerr << "kolvane-ppc-control: " << log_box->Last_Line().toLocal8Bit().constData()
                   << std::endl;
     }
     // Whatever else is open goes first: a dialog that waits for an answer
@@ -910,10 +924,8 @@ void MainWindow_Form::Uploader_Finished(Flash_Job::Outcome outcome) {
     if (outcome == Flash_Job::Outcome::Finished) {
         flashed_port = flash_job->Choices().port;
         // The new firmware shows at once which version it is.
-        if (!session->Is_Open() && !closing_flg && Open_Port(flashed_port)) {
-            Start_Read_Data();
-            auto_disconnect_flg = false;
-            Send_Version_Cmd(UI_Header::MAJOR);
+        if (!session->Is_Open() && !closing_flg) {
+            Connect_To(flashed_port);
         }
     }
 }

@@ -81,9 +81,13 @@ public:
     // Opens (or raises) the window of the sweep results.
     Results_Window *Show_Results();
 
-    // Opens the port through the session; false (and the failure in the
-    // log) when it cannot be opened.
-    bool Open_Port(const QString &port);
+    // Connects to the board on port: opens it, starts reading and asks for
+    // the firmware version. false when the port cannot be opened, with the
+    // failure in the log unless say_failure is false.
+    bool Connect_To(const QString &port, bool say_failure = true);
+    // Opens the port through the session; false (and, if asked, the failure
+    // in the log) when it cannot be opened.
+    bool Open_Port(const QString &port, bool say_failure = true);
     void Start_Read_Data();
     void Send_Version_Cmd(int version_cmd);
     void Logbox_Append(const QString &message, const QColor &colour);

@@ -771,7 +771,12 @@ void tst_Uploader::load_while_the_program_runs_starts_nothing() {
     QVERIFY(Log_Text_In(Log(), Qt::red)
                 .contains(QStringLiteral("Firmware upload already in progress: nothing started.")));
     QCOMPARE(process.arguments().constLast(), first_hex);
-    QTRY_COMPARE(Printed_Arguments(Log_Text_In(Log(), DARK_YELLOW)).constLast(), first_hex);
+    // The program's own output comes as it runs.
+    const auto last_printed = [this] {
+        const QStringList printed = Printed_Arguments(Log_Text_In(Log(), DARK_YELLOW));
+        return printed.isEmpty() ? QString() : printed.constLast();
+    };
+    QTRY_COMPARE(last_printed(), first_hex);
     second->close();
 }
 

@@ -188,8 +188,14 @@ QString Log_Box::Log_Timestamp(const QDate &date, const QTime &time) {
         .arg(time.msec() / 10, 2, 10, zero);
 }
 
+QString Log_Box::Last_Line() const {
+    const QString &text = open_handle != 0 ? open_line.text : last_text;
+    return text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1);
+}
+
 void Log_Box::Append(const QString &text, const QColor &colour) {
     Close_Updatable();
+    last_text = text;
     pending.append({text, colour});
     Journal_Line(text);
     Queue_Flush();
@@ -262,6 +268,7 @@ void Log_Box::Clear() {
     replace_last = false;
     last_length = 0;
     messages_shown = 0;
+    last_text.clear();
     open_handle = 0;
     open_pending = -1;
     journal_batch.clear();

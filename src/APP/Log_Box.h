@@ -75,6 +75,10 @@ public:
     // How long painting is held after a batch: one frame of the box's screen.
     int Frame_Ms() const;
 
+    // The last line since the last Clear (an updatable one as it is now);
+    // empty when none. Kept aside, so that it costs no reading of the journal.
+    QString Last_Line() const;
+
     // Every line since the last Clear, in order, joined by line ends (the box's
     // plain text had it never dropped a line).
     QString Full_Text() const;
@@ -159,6 +163,8 @@ private:
     // Its index in pending while it waits there, else -1.
     int open_pending = -1;
     Line open_line;
+    // The text of the last message appended.
+    QString last_text;
 
     // Settled lines not yet in the journal, how many lines since the last
     // Clear, and how many of them are in the batch.

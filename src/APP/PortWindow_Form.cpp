@@ -98,18 +98,10 @@ void PortWindow_Form::Port_Auto_Detect() {
 }
 
 void PortWindow_Form::Connect_Device() {
-    ui_port->connect_button->_set_enabled(false);
-    app_->processEvents();
     const QString port = ui_port->port_combobox->currentText();
-    // The main window's session opens the port and explains a failure in
-    // the log; the board then gets its settle time without the window
-    // waiting, and the handshake follows.
-    if (mw_form_->Open_Port(port)) {
+    // The main window connects and explains a failure in its log.
+    if (mw_form_->Connect_To(port)) {
         Remember_Port(port);
-        mw_form_->Start_Read_Data();
-        mw_form_->auto_disconnect_flg = false;
-        mw_form_->Send_Version_Cmd(UI_Header::MAJOR);
     }
-    ui_port->connect_button->_set_enabled(true);
     close();
 }

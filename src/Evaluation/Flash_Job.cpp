@@ -71,7 +71,7 @@ Flash_Job::~Flash_Job() {
     process_.disconnect(this);
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
-        process_.waitForFinished(-1);
+        process_.waitForFinished(STOP_WAIT_MS);
     }
 }
 
@@ -191,11 +191,12 @@ void Flash_Job::Stop() {
     Stop_For(Outcome::Stopped);
 }
 
-void Flash_Job::Stop_And_Wait() {
+bool Flash_Job::Stop_And_Wait(int timeout_ms) {
     Stop();
     if (process_.state() != QProcess::NotRunning) {
-        process_.waitForFinished(-1);
+        process_.waitForFinished(timeout_ms);
     }
+    return process_.state() == QProcess::NotRunning;
 }
 
 void Flash_Job::Stop_For(Outcome reason) {

@@ -83,8 +83,11 @@ public:
     // Ends the running program; its verdict follows as it exits.
     void Stop();
     // Stops the running program and waits until it has exited (its verdict
-    // is emitted before this returns).
-    void Stop_And_Wait();
+    // is emitted before this returns), at most timeout_ms: a program held
+    // in the kernel by its device may take longer to go. false when it has
+    // not exited by then.
+    static constexpr int STOP_WAIT_MS = 3000;
+    bool Stop_And_Wait(int timeout_ms = STOP_WAIT_MS);
     bool Running() const;
 
     void Set_Time_Limits(int silence_ms, int total_ms);
