@@ -169,7 +169,7 @@ MainWindow_Form::MainWindow_Form()
     connect(status_line, &Status_Line::back_requested, this,
             &MainWindow_Form::Back_To_Acknowledged);
     connect(sweep_history.get(), &Sweep_History::sweep_finished, this,
-            [this] { status_line->Say(QStringLiteral("Sweep results: Ctrl+R"), Qt::darkGreen); });
+            [this] { status_line->Say(QStringLiteral("Sweep results: Ctrl+T"), Qt::darkGreen); });
     const auto say_refused = [this](const QString &message) { status_line->Say(message, Qt::red); };
     connect(ui_main->fs_vout_spinbox, &DoubleSpinBoxClass::keystroke_refused, this, say_refused);
     connect(ui_main->vout_in_spinbox, &DoubleSpinBoxClass::keystroke_refused, this, say_refused);

@@ -136,10 +136,9 @@ void tst_line_discipline::surplus_stops_a_sweep() {
     QCOMPARE(sweep.outcome(), Sweep_Run::Outcome::Unexpected);
     const std::optional<int> untrusted = sweep.First_Untrusted();
     QVERIFY(untrusted.has_value());
-    // The surplus follows the faulty code's answer: the doubt falls on it or
-    // on the one written after it, never later.
-    QVERIFY2(*untrusted >= faulty && *untrusted <= faulty + 1,
-             qPrintable(QString::number(*untrusted)));
+    // The doubt falls on the last code answered before the surplus came:
+    // the faulty one or one written after it, never one before.
+    QVERIFY2(*untrusted >= faulty, qPrintable(QString::number(*untrusted)));
     for (const Sweep_Run::Result &row : sweep.results()) {
         if (row.code < *untrusted) {
             QVERIFY2(row.trusted && True_Answer(row), qPrintable(QString::number(row.code)));

@@ -239,7 +239,7 @@ void tst_sweep_results::results_view_lists_and_marks_rows() {
     QVERIFY(results->Sweep_List()->item(0)->text().contains("error answer"));
     QVERIFY(results->Sweep_List()->item(0)->text().contains(mw->Sweeps().At(0).summary));
     // After the sweep the window points to the view.
-    QCOMPARE(mw->Status().Message(), QString("Sweep results: Ctrl+R"));
+    QCOMPARE(mw->Status().Message(), QString("Sweep results: Ctrl+T"));
 }
 
 // Two sweeps at different full scales, overlaid; either can be left out of
@@ -254,7 +254,7 @@ void tst_sweep_results::results_view_overlays_sweeps() {
     QVERIFY(Sweep());
     mw->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mw.get()));
-    QTest::keyClick(mw.get(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(mw.get(), Qt::Key_T, Qt::ControlModifier);
     Results_Window *results = nullptr;
     QTRY_VERIFY(results = mw->findChild<Results_Window *>());
     QVERIFY(QTest::qWaitForWindowExposed(results));
@@ -307,11 +307,23 @@ void tst_sweep_results::results_view_fills_while_the_sweep_runs() {
     });
     int rows_while_running = -1;
     bool running = false;
-    QTimer::singleShot(600, this, [&] {
-        running = mw->Sweeps().Count() == 1 && !mw->Sweeps().At(0).Finished();
-        rows_while_running = results->Model().rowCount();
+    // Looked at while code 100 waits for its answer, after the view's
+    // update has come round.
+    QElapsedTimer since_100;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (!since_100.isValid() &&
+            board->receivedFrames().contains(FakeBoard::frame(15, 0, 100))) {
+            since_100.start();
+        }
+        if (since_100.isValid() && since_100.elapsed() >= 400 && rows_while_running < 0) {
+            running = mw->Sweeps().Count() == 1 && !mw->Sweeps().At(0).Finished();
+            rows_while_running = results->Model().rowCount();
+        }
     });
+    look.start(10);
     QVERIFY(Sweep());
+    look.stop();
     QVERIFY(running);
     QCOMPARE(rows_while_running, 100);
     const Sweep_Table_Model &model = results->Model();
@@ -345,6 +357,8 @@ void tst_sweep_results::vout_limit_in_the_window() {
     QVERIFY(Connect_Window());
     UI_MainWindow &ui = *mw->ui_main;
     QVERIFY(Set_Box(ui.ppc_in_spinbox, "30"));
+    // Its answer is shown once confirmed.
+    QTRY_VERIFY(Log_Lines(*mw).last().text.endsWith("Response Received!"));
     mw->Status().Set_Vout_Limit(limit);
     const int frames = board->receivedFrames().size();
     const int lines = Log_Lines(*mw).size();

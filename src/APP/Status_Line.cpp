@@ -49,7 +49,7 @@ Status_Line::Status_Line(QWidget *log_frame)
     limit_check_ = new QCheckBox(QStringLiteral("VOUT1 limit"), this);
     limit_check_->setObjectName(QStringLiteral("Vout_Limit_Check"));
     limit_check_->setToolTip(QStringLiteral("Refuse writes whose VOUT1 is above the limit "
-                                            "(Ctrl+L); nothing is sent for them"));
+                                            "(Ctrl+Shift+L); nothing is sent for them"));
     limit_box_ = new QDoubleSpinBox(this);
     limit_box_->setObjectName(QStringLiteral("Vout_Limit_Box"));
     limit_box_->setRange(0, Board_Limits::FS_VOUT_MAX);
@@ -60,10 +60,10 @@ Status_Line::Status_Line(QWidget *log_frame)
     back_button_->setObjectName(QStringLiteral("Back_Button"));
     back_button_->setToolTip(
         QStringLiteral("Write back the code acknowledged before the current one (Ctrl+B)"));
-    results_button_ = new QPushButton(QStringLiteral("Sweep results (Ctrl+R)"), this);
+    results_button_ = new QPushButton(QStringLiteral("Sweep results (Ctrl+T)"), this);
     results_button_->setObjectName(QStringLiteral("Results_Button"));
     results_button_->setToolTip(
-        QStringLiteral("Table and plot of this session's sweeps, with exports (Ctrl+R)"));
+        QStringLiteral("Table and plot of this session's sweeps, with exports (Ctrl+T)"));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,11 +90,11 @@ Status_Line::Status_Line(QWidget *log_frame)
     connect(results_button_, &QPushButton::clicked, this, &Status_Line::results_requested);
 
     QWidget *window = log_frame->window();
-    auto *results_key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), window);
+    auto *results_key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+T")), window);
     connect(results_key, &QShortcut::activated, this, &Status_Line::results_requested);
     auto *back_key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+B")), window);
     connect(back_key, &QShortcut::activated, this, &Status_Line::back_requested);
-    auto *limit_key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), window);
+    auto *limit_key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")), window);
     connect(limit_key, &QShortcut::activated, this,
             [this] { limit_check_->setFocus(Qt::ShortcutFocusReason); });
     Set_State(State::Not_Connected, QString(), QString());
