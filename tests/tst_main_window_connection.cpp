@@ -22,8 +22,7 @@ const QString DISCONNECT_ERROR =
 // The board's two answers to a PPC write, as one record: manual data
 // manual, address 2, auto CRC 5, ACK 1, parity 0.
 void Answer(FakeBoard &board, std::uint8_t manual) {
-    board.send(FakeBoard::frame(16, 0x00, 0x02));
-    board.send(FakeBoard::frame(17, manual, 0x45));
+    board.sendAnswer(FakeBoard::frame(16, 0x00, 0x02) + FakeBoard::frame(17, manual, 0x45));
 }
 
 QString Last_Line(MainWindow_Form &mw) {

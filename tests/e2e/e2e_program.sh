@@ -66,9 +66,12 @@ wait_until 20 handshake_seen ||
     fail reconnect "the window did not reconnect to the board that came back"
 back() {
     export_log "$E2E_TMP/log-back.txt"
-    grep -qx -- "Board back on $E2E_PORT_LINK: reconnected" "$E2E_TMP/log-back.txt"
+    # A pseudo-terminal tells no serial number: taken back on its path, and
+    # said plainly that it may be another board.
+    grep -q -- "^A board came on $E2E_PORT_LINK and was connected: .* may be another board" \
+        "$E2E_TMP/log-back.txt"
 }
-wait_until 20 back || fail reconnect "no 'Board back on ...: reconnected' in the log"
+wait_until 20 back || fail reconnect "no 'A board came on ...' line in the log"
 close_program
 status=0
 wait_until 20 program_ended || fail close "program did not end after the close request"
