@@ -23,6 +23,7 @@ constexpr int WORKER_STOP_MS = 2000;
 constexpr std::int64_t LATE_TIMER_NS = 20'000'000;
 // How often, 1 ms apart, a time-out looks again while input is on its way.
 constexpr int MAX_LOOKS = 50;
+constexpr int MAX_DEADLINE_LOOKS = 5;
 constexpr int WRITTEN_KEPT = 8;
 
 QString Answer_Name(int cmd) {
@@ -533,13 +534,22 @@ void Board_Session::Finish_Active(Write_Outcome outcome) {
 // Confirms what has been quiet long enough, ends a held error answer, and
 // arms the timer for the next deadline.
 void Board_Session::Check_Deadlines() {
-    // Answers already on their way up are looked at first.
+    if (!open_) {
+        return;
+    }
+    // Answers already on their way up are looked at first; a few times at
+    // most, so that a flood does not keep a confirmation waiting.
     if (worker_->Input_Waiting()) {
         Take_Answers(connection_);
-        if (worker_->Input_Waiting()) {
+        if (open_ && worker_->Input_Waiting() && deadline_looks_ < MAX_DEADLINE_LOOKS) {
+            ++deadline_looks_;
             deadline_timer_.start(1);
             return;
         }
+    }
+    deadline_looks_ = 0;
+    if (!open_) {
+        return;
     }
     const std::int64_t now = Link_Now_Ns();
     // A surplus to an earlier write can come until a later write could
@@ -575,7 +585,7 @@ void Board_Session::Arm_Deadlines() {
 }
 
 void Board_Session::Answer_Timed_Out() {
-    if (!active_ || active_->held) {
+    if (!open_ || !active_ || active_->held) {
         return;
     }
     // A time-out looks first: answers that came are taken before it says

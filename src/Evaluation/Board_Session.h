@@ -208,6 +208,7 @@ private:
     std::deque<Command> queued_;
     // Looks taken after the time-out fired while input was still on its way.
     int looks_ = 0;
+    int deadline_looks_ = 0;
     // The write whose time-out left the line in doubt.
     bool recovering_ = false;
     std::uint64_t timed_out_write_ = 0;
