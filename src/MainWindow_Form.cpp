@@ -638,11 +638,15 @@ void MainWindow_Form::Show_Sweep_Button(bool sweep) {
 }
 
 void MainWindow_Form::Send_Sweep() {
-    Show_Sweep_Button(false);
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
     code_before_sweep = chip_code;
-    // The sweep goes on from the answers as they come; the click returns at once.
+    // The sweep goes on from the answers as they come; the click returns at
+    // once. Code 0 goes out first: showing the stop button for the first
+    // time costs milliseconds of styling.
     sweep_run->Start();
+    if (sweep_run->Running()) {
+        Show_Sweep_Button(false);
+    }
 }
 
 void MainWindow_Form::Stop_Sweep() {
