@@ -111,6 +111,7 @@ private slots:
     void oneEditPerTurn();
     void linesWaitForTheEndOfThePaintHold();
     void paintedAtMostOncePerFrameWhileLinesKeepComing();
+    void lastLineWithoutTheJournal();
     void coloursSurviveDroppedLines();
     void scrollPositionKeptWhileLinesDrop();
     void followsTheEndOnlyAtTheEnd();
@@ -306,6 +307,23 @@ void tst_log_box::paintedAtMostOncePerFrameWhileLinesKeepComing() {
     QTRY_COMPARE(shown_lines(), numbered_lines(0, n));
     QTRY_VERIFY(count.paints > painted_while_streaming);
     edit->viewport()->removeEventFilter(&count);
+}
+
+// The last line as the export would end, without reading the journal back:
+// its file may be gone and it still answers.
+void tst_log_box::lastLineWithoutTheJournal() {
+    QCOMPARE(box->Last_Line(), QString());
+    box->Append(QStringLiteral("first"), Qt::black);
+    box->Append(QStringLiteral("two\nlines"), Qt::red);
+    QVERIFY(QFile::remove(box->Journal_Path()));
+    QCOMPARE(box->Last_Line(), QStringLiteral("lines"));
+    const int bar = box->Append_Updatable(QStringLiteral("writing 10 %"), Qt::darkYellow);
+    QVERIFY(box->Update_Line(bar, QStringLiteral("writing 90 %"), Qt::darkYellow));
+    QCOMPARE(box->Last_Line(), QStringLiteral("writing 90 %"));
+    box->Append_Timestamped(QStringLiteral("done"));
+    QVERIFY(box->Last_Line().endsWith(QStringLiteral(" | done")));
+    box->Clear();
+    QCOMPARE(box->Last_Line(), QString());
 }
 
 void tst_log_box::coloursSurviveDroppedLines() {
