@@ -698,14 +698,16 @@ void MainWindow_Form::Send_Sweep() {
     if (Sweep_Refused_By_Limit()) {
         return;
     }
-    Show_Sweep_Button(false);
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
     code_before_sweep = chip_code;
-    // The sweep goes on from the answers as they come; the click returns at once.
+    // The sweep goes on from the answers as they come; the click returns at
+    // once. Code 0 goes out first: showing the stop button for the first
+    // time costs milliseconds of styling.
     sweep_run->Start();
-    // The inputs stay off until the sweep ends: rows are shown once
-    // confirmed, a code behind the write on the line.
     if (sweep_run->Running()) {
+        Show_Sweep_Button(false);
+        // The inputs stay off until the sweep ends: rows are shown once
+        // confirmed, a code behind the write on the line.
         Enable_Inputs(false);
     }
 }

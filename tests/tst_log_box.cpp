@@ -89,6 +89,8 @@ private slots:
     void boundedAndLossless();
     void oneEditPerTurn();
     void linesWaitForTheEndOfThePaintHold();
+    void paintedAtMostOncePerFrameWhileLinesKeepComing();
+    void lastLineWithoutTheJournal();
     void coloursSurviveDroppedLines();
     void scrollPositionKeptWhileLinesDrop();
     void followsTheEndOnlyAtTheEnd();
@@ -238,9 +240,8 @@ void tst_log_box::linesWaitForTheEndOfThePaintHold() {
     QElapsedTimer held;
     held.start();
     QCOMPARE(shown_lines(), numbered_lines(0, 3));
-    // Painted one frame later: what comes meanwhile waits for the hold's
-    // end, and goes in as one edit however many turns it took.
-    QVERIFY(!edit->updatesEnabled());
+    // Then held for a frame: what comes meanwhile waits for the hold's end,
+    // and goes in as one edit however many turns it took.
     for (int n = 3; n < 9; ++n) {
         box->Append(numbered(n), Qt::black);
         QCoreApplication::processEvents();
@@ -254,11 +255,59 @@ void tst_log_box::linesWaitForTheEndOfThePaintHold() {
     if (within_hold) {
         QCOMPARE(edits.count(), 2);
     }
-    QTRY_VERIFY(edit->updatesEnabled());
+    QTest::qWait(3 * box->Frame_Ms());
     // After a quiet spell the next line goes in on the next turn.
     box->Append(numbered(9), Qt::black);
     QCoreApplication::processEvents();
     QCOMPARE(shown_lines(), numbered_lines(0, 10));
+}
+
+// Lines that keep coming are painted while they come, at most once per
+// frame of the screen, and the last of them is painted at the end.
+void tst_log_box::paintedAtMostOncePerFrameWhileLinesKeepComing() {
+    struct Paint_Count : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    edit->viewport()->installEventFilter(&count);
+    QElapsedTimer stream;
+    stream.start();
+    int n = 0;
+    while (stream.elapsed() < 300) {
+        box->Append(numbered(n++), Qt::black);
+        QTest::qWait(2);
+    }
+    const qint64 streamed_ms = stream.elapsed();
+    const int painted_while_streaming = count.paints;
+    QVERIFY2(painted_while_streaming >= 3, qPrintable(QString::number(painted_while_streaming)));
+    QVERIFY2(painted_while_streaming <= streamed_ms / box->Frame_Ms() + 2,
+             qPrintable(QStringLiteral("%1 paints in %2 ms, a frame being %3 ms")
+                            .arg(painted_while_streaming)
+                            .arg(streamed_ms)
+                            .arg(box->Frame_Ms())));
+    QTRY_COMPARE(shown_lines(), numbered_lines(0, n));
+    QTRY_VERIFY(count.paints > painted_while_streaming);
+    edit->viewport()->removeEventFilter(&count);
+}
+
+// The last line as the export would end, without reading the journal back:
+// its file may be gone and it still answers.
+void tst_log_box::lastLineWithoutTheJournal() {
+    QCOMPARE(box->Last_Line(), QString());
+    box->Append(QStringLiteral("first"), Qt::black);
+    box->Append(QStringLiteral("two\nlines"), Qt::red);
+    QVERIFY(QFile::remove(box->Journal_Path()));
+    QCOMPARE(box->Last_Line(), QStringLiteral("lines"));
+    const int bar = box->Append_Updatable(QStringLiteral("writing 10 %"), Qt::darkYellow);
+    QVERIFY(box->Update_Line(bar, QStringLiteral("writing 90 %"), Qt::darkYellow));
+    QCOMPARE(box->Last_Line(), QStringLiteral("writing 90 %"));
+    box->Append_Timestamped(QStringLiteral("done"));
+    QVERIFY(box->Last_Line().endsWith(QStringLiteral(" | done")));
+    box->Clear();
+    QCOMPARE(box->Last_Line(), QString());
 }
 
 void tst_log_box::coloursSurviveDroppedLines() {
@@ -515,11 +564,14 @@ void tst_log_box::journalRemovedAtDestruction() {
 }
 
 void tst_log_box::destructionInEitherOrder() {
-    // Gone while the painting is held: the text area is painted again.
+    // Gone while the painting is held, with a line waiting: the text area
+    // keeps what it shows, and nothing of the box runs later.
     box->Append(QStringLiteral("one"), Qt::black);
     turn();
-    QVERIFY(!edit->updatesEnabled());
+    box->Append(QStringLiteral("waiting"), Qt::black);
     box.reset();
+    QTest::qWait(50);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("one"));
     QVERIFY(edit->updatesEnabled());
     // The text area gone first, with lines still waiting.
     box = std::make_unique<Log_Box>(edit.get());

@@ -49,7 +49,6 @@ Log_Box::Log_Box(TextEditClass *edit_, QObject *parent)
     , edit(edit_) {
     paint_hold.setSingleShot(true);
     connect(&paint_hold, &QTimer::timeout, this, [this] {
-        edit->setUpdatesEnabled(true);
         if (flush_queued) {
             Flush();
         }
@@ -386,15 +385,14 @@ void Log_Box::Restore_View(const View_Anchor &anchor, int removed_blocks) {
     bar->setValue(qRound(rect.top()) + anchor.offset);
 }
 
-// A batch is painted when the hold ends, one frame of the screen later, with
-// whatever came meanwhile: the box is painted at most once per frame, and
-// never at once, so painting does not stand between an answer and the next
-// command of a sweep.
+// The box is painted when a batch goes in. Lines that come within one frame
+// of the screen after a batch wait for the end of that frame and go in, and
+// are painted, together: the box is brought up to date at most once per
+// frame, however fast lines come.
 void Log_Box::Hold_Painting() {
     if (paint_hold.isActive()) {
         return;
     }
-    edit->setUpdatesEnabled(false);
     paint_hold.start(Frame_Ms());
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program under Xvfb, driven with real input events against the
 # board simulator: connect, version handshake, a typed target VOUT1, a full
-# sweep (and the code from before it written back), a lost board that comes
-# back on the same path and is reconnected by itself, and closing the window.
+# sweep (and the code from before it written back), a lost board whose path
+# comes back, taken by itself with the warning that it may be another board,
+# and closing the window.
 set -uo pipefail
 source "$(dirname "$0")/driver.sh"
 trap e2e_cleanup EXIT
@@ -59,19 +60,18 @@ export_log "$E2E_TMP/log-lost.txt"
 count=$(grep -cx -- "-- Successfully Disconnected to Device --" "$E2E_TMP/log-lost.txt")
 [ "$count" -eq 1 ] || fail hangup "expected one disconnect message, found $count"
 
-e2e_log "a board comes back on the same path: reconnected by itself, then close the window"
+e2e_log "a board comes back on the same path: reconnected by itself, said to be maybe another, then close the window"
 start_sim board2
 point_port_at "$SIM_PORT"
 wait_until 20 handshake_seen ||
     fail reconnect "the window did not reconnect to the board that came back"
+# The link has no serial number to tell the board by.
 back() {
     export_log "$E2E_TMP/log-back.txt"
-    # A pseudo-terminal tells no serial number: taken back on its path, and
-    # said plainly that it may be another board.
-    grep -q -- "^A board came on $E2E_PORT_LINK and was connected: .* may be another board" \
+    grep -q -- "^A board came on $E2E_PORT_LINK and was connected: .* it may be another board" \
         "$E2E_TMP/log-back.txt"
 }
-wait_until 20 back || fail reconnect "no 'A board came on ...' line in the log"
+wait_until 20 back || fail reconnect "no 'A board came on ... may be another board' in the log"
 close_program
 status=0
 wait_until 20 program_ended || fail close "program did not end after the close request"

@@ -128,10 +128,8 @@ bool Serial_Port_Object::open() {
         thread_ = std::make_unique<QThread>();
         thread_->setObjectName(QStringLiteral("kolvane-port"));
         auto *port = new QSerialPort;
-        auto *doorbell = new QTimer(port);
-        doorbell->setSingleShot(true);
-        doorbell->setInterval(0);
-        QObject::connect(doorbell, &QTimer::timeout, doorbell, [this, port] { run_jobs(*port); });
+        // Queued calls to it run on the port thread, and end with the port.
+        auto *doorbell = new QObject(port);
         port->moveToThread(thread_.get());
         QObject::connect(thread_.get(), &QThread::finished, port, &QObject::deleteLater);
         {
@@ -252,7 +250,12 @@ bool Serial_Port_Object::post(Port_Job job) {
     }
     jobs_.push_back(std::move(job));
     // The port thread runs the list until it is empty: ring only for the first.
-    return jobs_.size() > 1 || QMetaObject::invokeMethod(doorbell_, "start", Qt::QueuedConnection);
+    // The queued call runs the list itself, with no timer in between, so that
+    // a write goes out on the port thread's first wake-up.
+    QSerialPort *port = port_;
+    return jobs_.size() > 1 ||
+           QMetaObject::invokeMethod(
+               doorbell_, [this, port] { run_jobs(*port); }, Qt::QueuedConnection);
 }
 
 void Serial_Port_Object::run_jobs(QSerialPort &port) {

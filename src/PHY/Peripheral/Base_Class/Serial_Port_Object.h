@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 
+class QObject;
 class QThread;
 class QTimer;
 
@@ -141,7 +142,7 @@ private:
     // threads is one that thread checkers can see.
     std::mutex post_mutex_;
     QSerialPort *port_ = nullptr; // accepts jobs while set; lives on the port thread
-    QTimer *doorbell_ = nullptr;  // started (queued) to make the port thread run the jobs
+    QObject *doorbell_ = nullptr; // on the port thread: a queued call to it runs the jobs
     std::deque<Port_Job> jobs_;
 
     // Touched only on the port thread.
