@@ -19,7 +19,7 @@
 // another write's result.
 namespace {
 constexpr int FAULTY = 3;
-constexpr int LAST = 9;
+constexpr int LAST = 60; // long enough for a late duplicate to meet the sweep on a loaded machine
 
 QByteArray Pair(int code, int error = 0) {
     return FakeBoard::status16(std::uint8_t(code), std::uint8_t(error)) +
@@ -56,6 +56,7 @@ private slots:
     void session_status_keeps_untrusted_results();
     void stopped_and_continued_sweep_goes_on();
     void drops_told_before_the_close();
+    void late_answer_of_the_run_before_is_never_taken();
 
 private:
     bool Open(int settle_ms = 0);
@@ -358,6 +359,23 @@ void tst_line_discipline::drops_told_before_the_close() {
     session->Close();
     QCOMPARE(dropped.count(), 1);
     QVERIFY(dropped.first().first().toLongLong() >= 200);
+}
+
+// A run that gave up on a slow board stays until the line's doubt has
+// passed: its late answer is never taken by the run after it.
+void tst_line_discipline::late_answer_of_the_run_before_is_never_taken() {
+    cli_run::Simulator sim({"--delay-ms", "50"});
+    QVERIFY(sim.path.startsWith("/dev/"));
+    for (int run = 0; run < 3; ++run) {
+        const cli_run::Run_Result gave_up = cli_run::Run(
+            {"write", "--port", sim.path, "--settle", "0", "--timeout", "0.005", "--code", "200"});
+        QCOMPARE(gave_up.exit_code, 3);
+        const cli_run::Run_Result next =
+            cli_run::Run({"write", "--port", sim.path, "--settle", "0", "--code", "1"});
+        QVERIFY2(!next.out.contains("manual_data=200"), qPrintable(next.out));
+        QCOMPARE(next.exit_code, 0);
+        QVERIFY2(next.out.contains("manual_data=1 "), qPrintable(next.out));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_line_discipline)

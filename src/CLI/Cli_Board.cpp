@@ -82,7 +82,7 @@ void Cli_Board::Finish(int exit_code, const QString &error_line) {
         return;
     }
     // The answer in flight, then one more time-out of doubt, at most.
-    linger_limit_.start(2 * session_->Answer_Timeout_Ms() + 1000);
+    linger_limit_.start(session_->Answer_Timeout_Ms() + session_->Recovery_Ms() + 1000);
 }
 
 void Cli_Board::Quit() {

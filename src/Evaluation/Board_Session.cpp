@@ -86,6 +86,12 @@ int Board_Session::Quiet_Ms() const {
     return std::max(5, int(std::ceil(frames_ms)));
 }
 
+int Board_Session::Recovery_Ms() const {
+    // A time-out set very short says little of when a slow board answers:
+    // the doubt lasts the default answer time at least.
+    return std::max(timeout_ms_, Board_Limits::ANSWER_TIMEOUT_MS);
+}
+
 bool Board_Session::Line_Busy() const {
     return active_.has_value() || recovering_ || !unconfirmed_.empty();
 }
@@ -611,7 +617,7 @@ void Board_Session::Give_Up_Active() {
     // nothing is written until one more answer time-out has passed.
     recovering_ = true;
     timed_out_write_ = active_->number;
-    recovery_timer_.start(timeout_ms_);
+    recovery_timer_.start(Recovery_Ms());
     if (!ppc_write) {
         // A version step: the handshake gives up, with whatever waits behind it.
         active_.reset();

@@ -65,6 +65,9 @@ public:
     // confirmed, when no later write confirms it sooner: a few frame times
     // at the line's baud rate.
     int Quiet_Ms() const;
+    // How long the line stays in doubt after a time-out: one more answer
+    // time-out, and never less than the default one (1 s).
+    int Recovery_Ms() const;
 
     // Opens the port and starts the worker; after the settle time the line
     // is cleared and ready() follows. A port whose lock file names another
