@@ -12,6 +12,24 @@
 #include <utility>
 
 namespace {
+// A queued call by name to ring() runs the jobs: Qt makes the call itself, so
+// it carries nothing that the ringing thread wrote.
+class Port_Doorbell : public QObject {
+    Q_OBJECT
+public:
+    Port_Doorbell(std::function<void()> on_ring, QObject *parent)
+        : QObject(parent)
+        , on_ring_(std::move(on_ring)) {}
+
+public slots:
+    void ring() { on_ring_(); }
+
+private:
+    std::function<void()> on_ring_;
+};
+} // namespace
+
+namespace {
 // The port is asked to open within this time; the device opens non-blocking.
 constexpr int open_timeout_ms = 10000;
 // The line counts as quiet after this many character times without a byte.
@@ -128,8 +146,9 @@ bool Serial_Port_Object::open() {
         thread_ = std::make_unique<QThread>();
         thread_->setObjectName(QStringLiteral("kolvane-port"));
         auto *port = new QSerialPort;
-        // Queued calls to it run on the port thread, and end with the port.
-        auto *doorbell = new QObject(port);
+        // Rung from any thread, it runs the jobs on the port thread; it ends
+        // with the port.
+        auto *doorbell = new Port_Doorbell([this, port] { run_jobs(*port); }, port);
         port->moveToThread(thread_.get());
         QObject::connect(thread_.get(), &QThread::finished, port, &QObject::deleteLater);
         {
@@ -251,11 +270,9 @@ bool Serial_Port_Object::post(Port_Job job) {
     jobs_.push_back(std::move(job));
     // The port thread runs the list until it is empty: ring only for the first.
     // The queued call runs the list itself, with no timer in between, so that
-    // a write goes out on the port thread's first wake-up.
-    QSerialPort *port = port_;
-    return jobs_.size() > 1 ||
-           QMetaObject::invokeMethod(
-               doorbell_, [this, port] { run_jobs(*port); }, Qt::QueuedConnection);
+    // a write goes out on the port thread's first wake-up. It is made by name,
+    // so that it carries nothing written here: the list is the hand-over.
+    return jobs_.size() > 1 || QMetaObject::invokeMethod(doorbell_, "ring", Qt::QueuedConnection);
 }
 
 void Serial_Port_Object::run_jobs(QSerialPort &port) {
@@ -364,3 +381,5 @@ bool Serial_Port_Object::flush(int timeout_ms) {
         timeout_ms + 1000);
     return flushed.value_or(false);
 }
+
+#include "Serial_Port_Object.moc"
