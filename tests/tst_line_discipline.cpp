@@ -118,7 +118,8 @@ void tst_line_discipline::surplus_stops_a_sweep() {
     QFETCH(QByteArray, extra);
     QFETCH(int, extra_after_ms);
     QVERIFY(Open());
-    board->setPpcScript([this, faulty, extra, extra_after_ms](std::uint8_t code, int) {
+    FakeBoard *const fake = board.get(); // the script runs on the board's thread
+    board->setPpcScript([fake, faulty, extra, extra_after_ms](std::uint8_t code, int) {
         if (code != faulty) {
             return Pair(code);
         }
@@ -126,7 +127,7 @@ void tst_line_discipline::surplus_stops_a_sweep() {
             return Pair(code) + extra;
         }
         // The pair is complete 30 byte times (2.6 ms) after the write came.
-        board->sendLater(extra, 3 + extra_after_ms);
+        fake->sendLater(extra, 3 + extra_after_ms);
         return Pair(code);
     });
     Sweep_Run sweep(*session);
@@ -157,9 +158,10 @@ void tst_line_discipline::surplus_stops_a_sweep() {
 void tst_line_discipline::late_answer_after_a_timeout_is_never_taken() {
     QVERIFY(Open());
     session->Set_Answer_Timeout_Ms(100);
-    board->setPpcScript([this](std::uint8_t code, int nth) {
+    FakeBoard *const fake = board.get(); // the script runs on the board's thread
+    board->setPpcScript([fake](std::uint8_t code, int nth) {
         if (nth == 0) {
-            board->sendLater(Pair(code), 130);
+            fake->sendLater(Pair(code), 130);
             return QByteArray();
         }
         return Pair(code);
@@ -229,9 +231,10 @@ void tst_line_discipline::stop_lets_the_write_in_flight_end() {
 // The 17 that follows an error answer belongs to it, not to the next write.
 void tst_line_discipline::error_answer_waits_for_its_17() {
     QVERIFY(Open());
-    board->setPpcScript([this](std::uint8_t code, int nth) {
+    FakeBoard *const fake = board.get(); // the script runs on the board's thread
+    board->setPpcScript([fake](std::uint8_t code, int nth) {
         if (nth == 0) {
-            board->sendLater(FakeBoard::data17(code), 4);
+            fake->sendLater(FakeBoard::data17(code), 4);
             return FakeBoard::status16(code, 3);
         }
         return Pair(code);

@@ -21,6 +21,9 @@ constexpr int WORKER_STOP_MS = 2000;
 // A time-out that fires this much after its time found the program stopped
 // or starved (Ctrl-Z, a loaded machine): the answer may be on its way up.
 constexpr std::int64_t LATE_TIMER_NS = 20'000'000;
+// How long such a time-out then gives the answer to come up the link's
+// threads, which were stopped too.
+constexpr int LATE_LOOK_MS = 100;
 // How often, 1 ms apart, a time-out looks again while input is on its way.
 constexpr int MAX_LOOKS = 50;
 constexpr int MAX_DEADLINE_LOOKS = 5;
@@ -605,7 +608,7 @@ void Board_Session::Answer_Timed_Out() {
     if ((fired_late || worker_->Input_Waiting()) && looks_ < MAX_LOOKS) {
         // Stopped or starved: what arrived meanwhile is still on its way up.
         ++looks_;
-        answer_limit_.start(fired_late ? int(LATE_TIMER_NS / 1'000'000) : 1);
+        answer_limit_.start(fired_late ? LATE_LOOK_MS : 1);
         return;
     }
     Give_Up_Active();
