@@ -706,6 +706,8 @@ void MainWindow_Form::Send_Sweep() {
     sweep_run->Start();
     if (sweep_run->Running()) {
         Show_Sweep_Button(false);
+        // Ten paints a second are plenty to watch a sweep go by.
+        log_box->Set_Paint_Floor_Ms(SWEEP_PAINT_MS);
         // The inputs stay off until the sweep ends: rows are shown once
         // confirmed, a code behind the write on the line.
         Enable_Inputs(false);
@@ -728,6 +730,7 @@ void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
 }
 
 void MainWindow_Form::Sweep_Finished() {
+    log_box->Set_Paint_Floor_Ms(0);
     const Sweep_Run::Outcome outcome = sweep_run->outcome();
     switch (outcome) {
     case Sweep_Run::Outcome::Done:

@@ -51,6 +51,7 @@ public:
     // export runs without a person at the dialog.
     std::function<QString(QString *selected_filter)> save_file_name;
     static const QString TEXT_FILTER;
+    static constexpr int SWEEP_PAINT_MS = 100;
     static const QString SWEEP_CSV_FILTER;
     // Asks whether to stop a running firmware upload and quit; replaceable
     // like the save dialog.

@@ -393,7 +393,11 @@ void Log_Box::Hold_Painting() {
     if (paint_hold.isActive()) {
         return;
     }
-    paint_hold.start(Frame_Ms());
+    paint_hold.start(std::max(Frame_Ms(), paint_floor_ms));
+}
+
+void Log_Box::Set_Paint_Floor_Ms(int ms) {
+    paint_floor_ms = std::max(0, ms);
 }
 
 int Log_Box::Frame_Ms() const {

@@ -74,6 +74,10 @@ public:
     void Flush();
     // How long painting is held after a batch: one frame of the box's screen.
     int Frame_Ms() const;
+    // Paints at most once in this many milliseconds, even on a faster
+    // screen (0: once a frame). The window slows it while a sweep runs: the
+    // GUI thread that paints also hands each answer on to the next code.
+    void Set_Paint_Floor_Ms(int ms);
 
     // The last line since the last Clear (an updatable one as it is now);
     // empty when none. Kept aside, so that it costs no reading of the journal.
@@ -181,5 +185,6 @@ private:
     // Follows the end while true; the user's scrolling sets it.
     bool at_end = true;
     bool adjusting_view = false;
+    int paint_floor_ms = 0;
     QTimer paint_hold;
 };

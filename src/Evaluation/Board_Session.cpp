@@ -415,8 +415,8 @@ void Board_Session::Handle(const Board_Answer &answer) {
         emit port_lost();
         return;
     }
-    const bool record_for_active = answer.kind == Kind::Record && active_ && !active_->held &&
-                                   answer.write == active_->number;
+    const bool record_for_active =
+        answer.kind == Kind::Record && active_ && !active_->held && answer.write == active_->number;
     if (record_for_active) {
         // The next write goes out first; the earlier answers this one
         // confirms are told after it, off the path from answer to write.
