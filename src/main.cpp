@@ -81,8 +81,10 @@ int main(int argc, char *argv[]) {
         return *status;
     }
     QApplication app(argc, argv);
-    MainWindow_Form window;
+    // Watched before anything else is built: a signal that comes while the
+    // window is made is handled once the event loop runs, not by default.
     Interrupt_Watch interrupts;
+    MainWindow_Form window;
     QObject::connect(&interrupts, &Interrupt_Watch::interrupted, &window,
                      &MainWindow_Form::Quit_On_Signal);
     Screen_Fit::Fit(&window);

@@ -80,7 +80,7 @@ void tst_export_failure::red_line() {
         // Sweep results to export: a sweep of the board, and the port closed again.
         Connect(mw, board);
         QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !mw.Session().Busy(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !mw.Session().Line_Busy(); }, 20000));
         QTest::mouseClick(mw.ui_main->disconnect_button, Qt::LeftButton);
     }
     mw.Logbox_Append("-- Activated Verbose Mode --", Qt::darkGreen);

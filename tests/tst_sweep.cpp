@@ -140,7 +140,7 @@ bool tst_sweep::Sweep() {
     const bool ended =
         QTest::qWaitFor([this] { return mw->ui_main->sweep_button->isVisibleTo(mw.get()); }, 65000);
     // The code from before the sweep goes back to the chip.
-    const bool settled = QTest::qWaitFor([this] { return !mw->Session().Busy(); }, 5000);
+    const bool settled = QTest::qWaitFor([this] { return !mw->Session().Line_Busy(); }, 5000);
     return ended && !overran && settled;
 }
 

@@ -128,14 +128,14 @@ bool tst_sweep_results::Sweep() {
     return QTest::qWaitFor(
         [&] {
             return mw->Sweeps().Count() == records + 1 && mw->Sweeps().Last()->Finished() &&
-                   !mw->Session().Busy();
+                   !mw->Session().Line_Busy();
         },
         20000);
 }
 
 bool tst_sweep_results::Set_Box(QAbstractSpinBox *box, const QString &text) {
     Type_Into(box, text);
-    return QTest::qWaitFor([&] { return !mw->Session().Busy(); }, 5000);
+    return QTest::qWaitFor([&] { return !mw->Session().Line_Busy(); }, 5000);
 }
 
 QString tst_sweep_results::Export_Csv(const QString &path) {
@@ -507,7 +507,7 @@ void tst_sweep_results::back_to_the_last_acknowledged_code() {
     QTest::keyClick(mw.get(), Qt::Key_B, Qt::ControlModifier);
     QTRY_COMPARE(board->receivedFrames().size(), frames + 1);
     QCOMPARE(board->receivedFrames().last(), PPC_Write(100));
-    QTRY_VERIFY(!mw->Session().Busy());
+    QTRY_VERIFY(!mw->Session().Line_Busy()); // answered and confirmed
     QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 100"));
     QCOMPARE(ui.ppc_in_spinbox->value(), 100);
     // Once more: back to 120, as an undo undone.

@@ -26,7 +26,10 @@ constexpr std::int64_t LATE_TIMER_NS = 20'000'000;
 constexpr int LATE_LOOK_MS = 100;
 // How often, 1 ms apart, a time-out looks again while input is on its way.
 constexpr int MAX_LOOKS = 50;
-constexpr int MAX_DEADLINE_LOOKS = 5;
+// A confirmation waits, 1 ms at a time, while frames are still on their way
+// up the link (a loaded machine); at most this often, so that a flood does
+// not hold it up for long.
+constexpr int MAX_DEADLINE_LOOKS = 50;
 constexpr int WRITTEN_KEPT = 8;
 
 QString Answer_Name(int cmd) {
@@ -555,8 +558,7 @@ void Board_Session::Check_Deadlines() {
     if (!open_) {
         return;
     }
-    // Answers already on their way up are looked at first; a few times at
-    // most, so that a flood does not keep a confirmation waiting.
+    // Answers already on their way up are looked at first.
     if (worker_->Input_Waiting()) {
         Take_Answers(connection_);
         if (open_ && worker_->Input_Waiting() && deadline_looks_ < MAX_DEADLINE_LOOKS) {

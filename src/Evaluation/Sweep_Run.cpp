@@ -45,7 +45,12 @@ void Sweep_Run::Start() {
     outcome_ = Outcome::Running;
     session_.Set_Answer_Timeout_Ms(time_limit_ms_);
     unexpected_watch_ = connect(&session_, &Board_Session::unexpected_answer, this,
-                                [this](const QString &text) { unexpected_ = text; });
+                                [this](const QString &text, bool told_to_write) {
+                                    unexpected_ = text;
+                                    if (!told_to_write) {
+                                        Surplus_Between_Writes();
+                                    }
+                                });
     started_utc_ = QDateTime::currentDateTimeUtc();
     ended_utc_ = QDateTime();
     since_start_.start();
@@ -102,6 +107,18 @@ void Sweep_Run::Answered() {
     if (Running()) {
         Write_Next();
     }
+}
+
+// A surplus that came after a row was confirmed: that row may be the
+// shifted one after all. The sweep stops, and its last row is not trusted.
+void Sweep_Run::Surplus_Between_Writes() {
+    if (!Running()) {
+        return;
+    }
+    if (!results_.isEmpty()) {
+        results_.last().trusted = false;
+    }
+    Finish(Outcome::Unexpected);
 }
 
 void Sweep_Run::Add(const Result &result) {

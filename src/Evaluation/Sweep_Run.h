@@ -102,6 +102,7 @@ signals:
 private:
     void Write_Next();
     void Answered();
+    void Surplus_Between_Writes();
     void Take(const Board_Session::Write_Outcome &outcome);
     void Add(const Result &result);
     void Finish(Outcome outcome);
