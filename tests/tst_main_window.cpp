@@ -650,8 +650,8 @@ void tst_main_window::half_typed_value_outlasts_an_answer() {
     QTest::keyClicks(input, first);
     const int frames = board.receivedFrames().size();
     const int lines = Log_Lines(mw).size();
-    board.send(FakeBoard::frame(17, 0x25, 0x45)); // an answer nobody waited for
-    board.send(FakeBoard::frame(16, 0x00, 0x02));
+    // An answer nobody waited for, its two frames back to back.
+    board.send(FakeBoard::frame(17, 0x25, 0x45) + FakeBoard::frame(16, 0x00, 0x02));
     // The pair is one surplus answer: one line.
     QTRY_COMPARE(Log_Lines(mw).size(), lines + 1);
     QVERIFY(Log_Lines(mw).last().text.contains("no write was waiting for"));

@@ -21,9 +21,6 @@ constexpr int WORKER_STOP_MS = 2000;
 // A time-out that fires this much after its time found the program stopped
 // or starved (Ctrl-Z, a loaded machine): the answer may be on its way up.
 constexpr std::int64_t LATE_TIMER_NS = 20'000'000;
-// How long such a time-out then gives the answer to come up the link's
-// threads, which were stopped too.
-constexpr int LATE_LOOK_MS = 100;
 // How often, 1 ms apart, a time-out looks again while input is on its way.
 constexpr int MAX_LOOKS = 50;
 // A confirmation waits, 1 ms at a time, while frames are still on their way
@@ -615,11 +612,17 @@ void Board_Session::Answer_Timed_Out() {
         return;
     }
     const std::int64_t due_ns = active_->written_ns + std::int64_t(timeout_ms_) * 1'000'000;
-    const bool fired_late = Link_Now_Ns() - due_ns > LATE_TIMER_NS && looks_ == 0;
-    if ((fired_late || worker_->Input_Waiting()) && looks_ < MAX_LOOKS) {
-        // Stopped or starved: what arrived meanwhile is still on its way up.
+    if (Link_Now_Ns() - due_ns > LATE_TIMER_NS && !active_->waited_again) {
+        // The program was stopped or starved past the time-out (Ctrl-Z):
+        // it could not listen meanwhile, so it listens the time-out again.
+        active_->waited_again = true;
+        answer_limit_.start(timeout_ms_);
+        return;
+    }
+    if (worker_->Input_Waiting() && looks_ < MAX_LOOKS) {
+        // Frames are still on their way up the link's threads.
         ++looks_;
-        answer_limit_.start(fired_late ? LATE_LOOK_MS : 1);
+        answer_limit_.start(1);
         return;
     }
     Give_Up_Active();

@@ -156,6 +156,8 @@ private:
         std::int64_t held_until_ns = 0;
         // A surplus answer came while it waited: its answer is in doubt.
         bool doubted = false;
+        // Its time-out found the program stopped, and it listened again.
+        bool waited_again = false;
     };
     // An answered write waiting to be confirmed.
     struct Unconfirmed {
