@@ -336,6 +336,10 @@ void tst_line_discipline::session_status_keeps_untrusted_results() {
 // Ctrl-Z and fg while a write waits: the time-out looks at what came first,
 // so a healthy sweep does not fail for the time the program was stopped.
 void tst_line_discipline::stopped_and_continued_sweep_goes_on() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's own signal handling and slowness blur a stop of 1.6 s against a 1 s "
+          "time-out");
+#endif
     board->setAnswerDelay(4);
     QProcess cli;
     cli.start(cli_run::Cli(), {"sweep", "--port", board->portPath(), "--settle", "0"});

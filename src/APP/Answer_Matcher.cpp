@@ -12,13 +12,15 @@ bool Is_Ppc_Answer(int cmd) {
 }
 } // namespace
 
-// The other frame of a surplus answer, right behind its first (within one
-// and a half frame times; on an unpaced line, whenever it comes next).
-bool Answer_Matcher::Completes_Surplus(const Parsed_Frame &frame) const {
+// The other frame of a surplus answer. It stays with the first one's write
+// when it comes right behind it (within one and a half frame times; on an
+// unpaced line, whenever it comes next), though a later write could take it;
+// while no later write could, it is the surplus's rest whenever it comes.
+bool Answer_Matcher::Completes_Surplus(const Parsed_Frame &frame, bool back_to_back) const {
     const std::int64_t back_to_back_ns =
         3 * Line_Timing::FRAME_BYTES * Line_Timing::Byte_Ns(baud_) / 2;
     return open_surplus_cmd_ != 0 && Is_Ppc_Answer(frame.cmd) && frame.cmd != open_surplus_cmd_ &&
-           (baud_ <= 0 || frame.received_ns - open_surplus_ns_ <= back_to_back_ns);
+           (!back_to_back || baud_ <= 0 || frame.received_ns - open_surplus_ns_ <= back_to_back_ns);
 }
 
 // Whether the write that frames now belong to still waits for this frame.
@@ -56,7 +58,7 @@ bool Answer_Matcher::Discards(std::int64_t received_ns) const {
 // second frame of a surplus pair stays with the first: the two came back to
 // back.
 void Answer_Matcher::Follow_Writes(const Parsed_Frame &frame) {
-    if (Completes_Surplus(frame) && !Awaits(frame)) {
+    if (Completes_Surplus(frame, true) && !Awaits(frame)) {
         return;
     }
     while (!writes_.empty() && writes_.front().first_ns <= frame.received_ns) {
@@ -83,7 +85,7 @@ Board_Answer Answer_Matcher::Surplus(const Parsed_Frame &frame, std::uint64_t wr
 }
 
 std::optional<Board_Answer> Answer_Matcher::Answer(const Parsed_Frame &frame) {
-    if (Completes_Surplus(frame) && !Awaits(frame)) {
+    if (Completes_Surplus(frame, false) && !Awaits(frame)) {
         open_surplus_cmd_ = 0; // the rest of a surplus pair already told
         return std::nullopt;
     }

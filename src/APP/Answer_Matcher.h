@@ -80,6 +80,6 @@ private:
     // not come yet: the pair is told once.
     int open_surplus_cmd_ = 0;
     std::int64_t open_surplus_ns_ = 0;
-    bool Completes_Surplus(const Parsed_Frame &frame) const;
+    bool Completes_Surplus(const Parsed_Frame &frame, bool back_to_back) const;
     bool Awaits(const Parsed_Frame &frame) const;
 };
