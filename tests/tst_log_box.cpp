@@ -289,7 +289,11 @@ void tst_log_box::paintedAtMostOncePerFrameWhileLinesKeepComing() {
                             .arg(streamed_ms)
                             .arg(box->Frame_Ms())));
     QTRY_COMPARE(shown_lines(), numbered_lines(0, n));
-    QTRY_VERIFY(count.paints > painted_while_streaming);
+    // A last line after the stream is painted too, however the frames fell.
+    const int painted_before_last = count.paints;
+    box->Append(numbered(n++), Qt::black);
+    QTRY_COMPARE(shown_lines(), numbered_lines(0, n));
+    QTRY_VERIFY(count.paints > painted_before_last);
     edit->viewport()->removeEventFilter(&count);
 }
 
