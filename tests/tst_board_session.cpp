@@ -2,6 +2,7 @@
 #include "Evaluation/Sweep_Run.h"
 
 #include "FakeBoard.h"
+#include "Session_Fixture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -29,7 +30,7 @@ Q_DECLARE_METATYPE(Sweep_Run::Outcome)
 
 // The board session on a fake board's real port: every answer belongs to its
 // own write, whatever the board sends.
-class tst_board_session : public QObject {
+class tst_board_session : public QObject, private Session_Fixture {
     Q_OBJECT
 private slots:
     void init();
@@ -44,35 +45,17 @@ private slots:
     void newest_write_replaces_a_waiting_one();
 
 private:
-    bool Open(int settle_ms = 0);
     Sweep_Run::Outcome Sweep(Sweep_Run &sweep);
     // Every row with answer fields is the board's true answer to its code.
     static bool Rows_True(const Sweep_Run &sweep, int up_to_code = 255);
-
-    std::unique_ptr<FakeBoard> board;
-    std::unique_ptr<APP_Wrapper> link;
-    std::unique_ptr<Board_Session> session;
 };
 
 void tst_board_session::init() {
-    board = std::make_unique<FakeBoard>();
-    QVERIFY(board->isValid());
-    board->setAutoAnswer(true);
-    link = std::make_unique<APP_Wrapper>(DEV_PERIPH_UART);
-    session = std::make_unique<Board_Session>(*link);
+    QVERIFY(Set_Up());
 }
 
 void tst_board_session::cleanup() {
-    session.reset();
-    link->APP_Teardown();
-    link.reset();
-    board.reset();
-}
-
-bool tst_board_session::Open(int settle_ms) {
-    session->Set_Settle_Ms(settle_ms);
-    QSignalSpy ready(session.get(), &Board_Session::ready);
-    return session->Open(board->portPath()) && (ready.count() > 0 || ready.wait(5000));
+    Tear_Down();
 }
 
 Sweep_Run::Outcome tst_board_session::Sweep(Sweep_Run &sweep) {

@@ -3,6 +3,7 @@
 
 #include "Cli_Run.h"
 #include "FakeBoard.h"
+#include "Session_Fixture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -38,7 +39,7 @@ using Outcome = Board_Session::Write_Outcome;
 
 Q_DECLARE_METATYPE(Sweep_Run::Outcome)
 
-class tst_line_discipline : public QObject {
+class tst_line_discipline : public QObject, private Session_Fixture {
     Q_OBJECT
 private slots:
     void init();
@@ -59,34 +60,16 @@ private slots:
     void late_answer_of_the_run_before_is_never_taken();
 
 private:
-    bool Open(int settle_ms = 0);
     std::optional<Outcome> Write(int code);
-
-    std::unique_ptr<FakeBoard> board;
-    std::unique_ptr<APP_Wrapper> link;
-    std::unique_ptr<Board_Session> session;
 };
 
 void tst_line_discipline::init() {
     qRegisterMetaType<Sweep_Run::Outcome>();
-    board = std::make_unique<FakeBoard>();
-    QVERIFY(board->isValid());
-    board->setAutoAnswer(true);
-    link = std::make_unique<APP_Wrapper>(DEV_PERIPH_UART);
-    session = std::make_unique<Board_Session>(*link);
+    QVERIFY(Set_Up());
 }
 
 void tst_line_discipline::cleanup() {
-    session.reset();
-    link->APP_Teardown();
-    link.reset();
-    board.reset();
-}
-
-bool tst_line_discipline::Open(int settle_ms) {
-    session->Set_Settle_Ms(settle_ms);
-    QSignalSpy ready(session.get(), &Board_Session::ready);
-    return session->Open(board->portPath()) && (ready.count() > 0 || ready.wait(5000));
+    Tear_Down();
 }
 
 std::optional<Outcome> tst_line_discipline::Write(int code) {
