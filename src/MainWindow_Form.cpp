@@ -136,6 +136,7 @@ MainWindow_Form::MainWindow_Form()
     ui_main->verbose_button->_set_enabled(true);
     ui_main->clear_button->_set_enabled(true);
 
+    connect(session.get(), &Board_Session::open_finished, this, &MainWindow_Form::Port_Opened);
     connect(session.get(), &Board_Session::version, this, &MainWindow_Form::Display_Version);
     connect(session.get(), &Board_Session::version_failed, this, &MainWindow_Form::Version_Failed);
     connect(session.get(), &Board_Session::port_lost, this, &MainWindow_Form::Auto_Disconnect);
@@ -236,29 +237,53 @@ QString MainWindow_Form::Last_Used_Port() const {
     return session->Is_Open() ? session->Port() : last_used_port;
 }
 
-bool MainWindow_Form::Open_Port(const QString &port, bool say_failure) {
-    if (session->Open(port)) {
-        return true;
-    }
-    if (say_failure) {
-        Logbox_Append(QStringLiteral("-- Error Connecting to Device. Please Check Port --"),
-                      Qt::red);
-        Logbox_Append(session->Open_Failure(), Qt::red);
-    }
-    return false;
-}
-
 // The one way a connection starts, whoever asks: the session opens the port
-// (a failure is explained in the log), the board gets its settle time without
-// the window waiting, and the version handshake follows.
-bool MainWindow_Form::Connect_To(const QString &port, bool say_failure) {
-    if (!Open_Port(port, say_failure)) {
+// off this thread, a failure is explained in the log, the board gets its
+// settle time without the window waiting, and the version handshake follows.
+bool MainWindow_Form::Connect_To(const QString &port, bool say_failure, Connect_Done done) {
+    if (pending_connect) {
         return false;
     }
-    Start_Read_Data();
-    auto_disconnect_flg = false;
-    Send_Version_Cmd(UI_Header::MAJOR);
+    pending_connect = Pending_Connect{say_failure, std::move(done)};
+    session->Open_Async(port);
+    Show_Status();
     return true;
+}
+
+void MainWindow_Form::Port_Opened(bool opened) {
+    if (!pending_connect) {
+        return; // abandoned
+    }
+    const Pending_Connect connect = *std::exchange(pending_connect, std::nullopt);
+    if (opened) {
+        Start_Read_Data();
+        auto_disconnect_flg = false;
+        Send_Version_Cmd(UI_Header::MAJOR);
+    } else {
+        if (connect.say_failure) {
+            Logbox_Append(QStringLiteral("-- Error Connecting to Device. Please Check Port --"),
+                          Qt::red);
+            Logbox_Append(session->Open_Failure(), Qt::red);
+        }
+        Show_Status();
+    }
+    if (connect.done) {
+        connect.done(opened);
+    }
+}
+
+// Disconnect or closing the window while the port is being opened: the
+// session closes it again once it has opened.
+void MainWindow_Form::Abandon_Connect() {
+    if (!pending_connect) {
+        return;
+    }
+    const Pending_Connect connect = *std::exchange(pending_connect, std::nullopt);
+    session->Close();
+    Show_Status();
+    if (connect.done) {
+        connect.done(false);
+    }
 }
 
 void MainWindow_Form::Start_Read_Data() {
@@ -374,12 +399,17 @@ void MainWindow_Form::Look_For_Board() {
     if (!found) {
         return; // not back yet: the next look
     }
+    if (pending_connect) {
+        return; // the last look's open is under way
+    }
     // Taken for the board that came back until the handshake says otherwise.
     coming_back = true;
     // The session opens no port whose lock names another running program.
-    if (!Connect_To(*found, false)) {
-        coming_back = false; // not ready to be opened: the next look
-    }
+    Connect_To(*found, false, [this](bool opened) {
+        if (!opened) {
+            coming_back = false; // not ready to be opened: the next look
+        }
+    });
 }
 
 void MainWindow_Form::Enable_Inputs(bool en) {
@@ -430,10 +460,19 @@ void MainWindow_Form::Enable_Inputs(bool en) {
 }
 
 void MainWindow_Form::Disconnect_Device() {
+    const QString opening_port = session->Opening_Port();
+    Abandon_Connect();
     if (board_wait.isActive()) {
         // Pressed while waiting for a lost board: the wait ends.
         board_wait.stop();
         Logbox_Append(QStringLiteral("Stopped waiting for the board on %1.").arg(connected_port),
+                      Qt::darkGreen);
+        Show_Disconnected();
+        return;
+    }
+    if (!opening_port.isEmpty()) {
+        // Nothing was connected yet: the open is let go.
+        Logbox_Append(QStringLiteral("Stopped connecting to %1.").arg(opening_port),
                       Qt::darkGreen);
         Show_Disconnected();
         return;
@@ -1005,6 +1044,8 @@ void MainWindow_Form::Back_To_Acknowledged() {
 void MainWindow_Form::Show_Status() {
     if (board_wait.isActive()) {
         status_line->Set_State(Status_Line::State::Waiting, connected_port, QString());
+    } else if (session->Is_Opening()) {
+        status_line->Set_State(Status_Line::State::Waiting, session->Opening_Port(), QString());
     } else if (!firmware_text.isEmpty() && session->Is_Open()) {
         status_line->Set_State(Status_Line::State::Connected, session->Port(), firmware_text);
     } else if (session->Is_Open()) {

@@ -82,13 +82,16 @@ public:
     // Opens (or raises) the window of the sweep results.
     Results_Window *Show_Results();
 
-    // Connects to the board on port: opens it, starts reading and asks for
-    // the firmware version. false when the port cannot be opened, with the
-    // failure in the log unless say_failure is false.
-    bool Connect_To(const QString &port, bool say_failure = true);
-    // Opens the port through the session; false (and, if asked, the failure
-    // in the log) when it cannot be opened.
-    bool Open_Port(const QString &port, bool say_failure = true);
+    // Connects to the board on port: the session opens it without the
+    // window waiting; then reading starts and the firmware version is asked
+    // for. done(opened) follows once the open has ended, a failure in the log
+    // before it unless say_failure is false; done(false) too when Disconnect
+    // or closing the window abandons the open. false (and no done) while
+    // another connect is under way.
+    using Connect_Done = std::function<void(bool opened)>;
+    bool Connect_To(const QString &port, bool say_failure = true, Connect_Done done = {});
+    // Between Connect_To() and the end of its open.
+    bool Connecting() const { return pending_connect.has_value(); }
     void Start_Read_Data();
     void Send_Version_Cmd(int version_cmd);
     void Logbox_Append(const QString &message, const QColor &colour);
@@ -107,6 +110,8 @@ private:
     void Show_Port_Window();
     void Show_Hex_Window();
     void Stop_Read_Data();
+    void Port_Opened(bool opened);
+    void Abandon_Connect();
     void Display_Version(int major, int feature, int minor);
     void Version_Failed(const QString &reason);
     void Disconnect_Device();
@@ -191,6 +196,12 @@ private:
     QTimer board_wait;
     // A board taken back is told of once it has answered the handshake.
     bool coming_back = false;
+    // The connect whose open is under way.
+    struct Pending_Connect {
+        bool say_failure = true;
+        Connect_Done done;
+    };
+    std::optional<Pending_Connect> pending_connect;
     // Writes the sweep's codes, paces them by the answers and keeps the results.
     std::unique_ptr<Sweep_Run> sweep_run;
 

@@ -115,7 +115,8 @@ bool Connect_To(MainWindow_Form &mw, const QString &path) {
         return false;
     }
     QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
-    return !window->isVisible();
+    // The window closes once the open has ended, well or not.
+    return QTest::qWaitFor([window] { return !window->isVisible(); }, 5000);
 }
 
 // Another process holding a port: this program started again with --hold.
@@ -240,6 +241,7 @@ void tst_connect_error::no_port_chosen() {
     QVERIFY(window);
     QCOMPARE(window->ui_port->port_combobox->currentText(), QString());
     QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
+    QTRY_VERIFY(!window->isVisible());
     Check_Failure_Lines(mw, QStringLiteral("no port chosen"));
     // Nothing was opened: the port is still free for the next try.
     QVERIFY(!mw.adp_uart->APP_Close());

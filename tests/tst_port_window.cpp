@@ -93,7 +93,14 @@ void tst_port_window::failed_open() {
     if (busy) {
         QVERIFY(Choose_Port(window, board.portPath()));
     }
+    const int lines_before = Log_Lines(mw).size();
     QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
+    // The click returns before the open has ended: the window waits with
+    // its button off, and the verdict comes later.
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->ui_port->connect_button->isEnabled());
+    QCOMPARE(Log_Lines(mw).size(), lines_before);
+    QTRY_VERIFY(!window->isVisible());
     const QList<Log_Line> lines = Log_Lines(mw);
     QCOMPARE(lines.at(lines.size() - 2).text, CONNECT_ERROR);
     QCOMPARE(lines.last().text, busy ? board.portPath() + cause : cause);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
 
@@ -99,9 +100,21 @@ void PortWindow_Form::Port_Auto_Detect() {
 
 void PortWindow_Form::Connect_Device() {
     const QString port = ui_port->port_combobox->currentText();
-    // The main window connects and explains a failure in its log.
-    if (mw_form_->Connect_To(port)) {
-        Remember_Port(port);
+    // The main window connects and explains a failure in its log; this
+    // window stays, its button off, until the port has opened or failed.
+    ui_port->connect_button->setEnabled(false);
+    const QPointer<PortWindow_Form> window(this);
+    const bool started = mw_form_->Connect_To(port, true, [window, port](bool opened) {
+        if (opened) {
+            Remember_Port(port);
+        }
+        if (window) {
+            window->ui_port->connect_button->setEnabled(true);
+            window->close();
+        }
+    });
+    if (!started) {
+        ui_port->connect_button->setEnabled(true);
+        close();
     }
-    close();
 }

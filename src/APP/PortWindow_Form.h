@@ -33,7 +33,7 @@ protected:
 private:
     void Port_Auto_Detect();
     void Connect_Device();
-    void Remember_Port(const QString &port);
+    static void Remember_Port(const QString &port);
 
     MainWindow_Form *mw_form_;
     QApplication *app_;

@@ -18,6 +18,9 @@ std::atomic<int> Board_Session::default_settle_ms_{Board_Limits::SETTLE_MS};
 
 namespace {
 constexpr int WORKER_STOP_MS = 2000;
+// The link gives up an open after 10 s, and on a port thread that has not
+// ended after 10 s more.
+constexpr int OPENER_STOP_MS = 25000;
 // A time-out that fires this much after its time found the program stopped
 // or starved (Ctrl-Z, a loaded machine): the answer may be on its way up.
 constexpr std::int64_t LATE_TIMER_NS = 20'000'000;
@@ -71,7 +74,9 @@ Board_Session::Board_Session(APP_Wrapper &link, QObject *parent)
 }
 
 Board_Session::~Board_Session() {
-    // The worker uses the link: it stops before anything else goes.
+    // The worker and an open under way use the link: they end before
+    // anything else goes.
+    Wait_For_Opener();
     Stop_Worker();
     if (open_) {
         link_.APP_Close();
@@ -143,33 +148,125 @@ QString Board_Session::Open_Failure(Connect_Error::Reader reader) const {
     return Connect_Error::Explain(failed_port_, open_error_, reader);
 }
 
-bool Board_Session::Open(const QString &port, int baud) {
+bool Board_Session::Open_Allowed(const QString &port) {
     failed_port_ = port;
-    Port_Open_Error error;
-    bool opened = false;
-    const std::optional<Connect_Error::Holder> holder =
-        port.isEmpty() ? std::nullopt : Connect_Error::Lock_Holder(port);
+    open_error_ = Port_Open_Error{};
+    if (open_ || opening_) {
+        open_error_ = {QSerialPort::OpenError, open_ ? QStringLiteral("the port is already open")
+                                                     : QStringLiteral("the port is being opened")};
+        return false;
+    }
+    if (port.isEmpty()) {
+        return false;
+    }
+    const std::optional<Connect_Error::Holder> holder = Connect_Error::Lock_Holder(port);
     if (holder && holder->pid != QCoreApplication::applicationPid()) {
         // The serial-port facility takes a terminal program's lock for a
         // stale one; the port is in use all the same.
         open_error_ = {QSerialPort::PermissionError, QString()};
         return false;
     }
-    if (!port.isEmpty()) {
-        link_.APP_Update_Serial_Settings(QVariantList{port});
-        link_.APP_Get_Serial_Settings(
-            IO_Frame{QStringLiteral("SET"), QStringLiteral("BAUD"), baud});
-        opened = link_.APP_Open();
-        if (!opened) {
-            error = link_
-                        .APP_Get_Serial_Settings(
-                            IO_Frame{QStringLiteral("GET"), QStringLiteral("OPEN ERROR")})
-                        .value<Port_Open_Error>();
-        }
+    return true;
+}
+
+void Board_Session::Set_Line(const QString &port, int baud) {
+    link_.APP_Update_Serial_Settings(QVariantList{port});
+    link_.APP_Get_Serial_Settings(IO_Frame{QStringLiteral("SET"), QStringLiteral("BAUD"), baud});
+}
+
+Board_Session::Link_Open Board_Session::Open_Link(APP_Wrapper &link) {
+    Link_Open result;
+    result.opened = link.APP_Open();
+    if (!result.opened) {
+        result.error =
+            link.APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("OPEN ERROR")})
+                .value<Port_Open_Error>();
     }
-    if (!opened || open_) {
-        // The link refuses a second open and says why.
-        open_error_ = error;
+    return result;
+}
+
+bool Board_Session::Open(const QString &port, int baud) {
+    if (!Open_Allowed(port)) {
+        return false;
+    }
+    Set_Line(port, baud);
+    return Take_Open(port, baud, Open_Link(link_));
+}
+
+void Board_Session::Open_Async(const QString &port, int baud) {
+    if (opening_ && abandoned_) {
+        // The abandoned open still runs on the link: this one follows it.
+        next_open_ = Open_Wish{port, baud};
+        return;
+    }
+    if (!Open_Allowed(port)) {
+        QTimer::singleShot(0, this, [this] { emit open_finished(false); });
+        return;
+    }
+    Set_Line(port, baud);
+    opening_ = Open_Wish{port, baud};
+    abandoned_ = false;
+    attempt_ = std::make_shared<Open_Attempt>();
+    APP_Wrapper *const link = &link_;
+    const std::shared_ptr<Open_Attempt> attempt = attempt_;
+    opener_ = QThread::create([link, attempt] {
+        const Link_Open result = Open_Link(*link);
+        const std::lock_guard<std::mutex> hand_back(attempt->lock);
+        attempt->result = result;
+    });
+    opener_->setObjectName(QStringLiteral("port-opener"));
+    connect(opener_, &QThread::finished, opener_, &QObject::deleteLater);
+    connect(opener_, &QThread::finished, this, [this, attempt] { Opener_Finished(attempt); });
+    opener_->start();
+}
+
+void Board_Session::Opener_Finished(const std::shared_ptr<Open_Attempt> &attempt) {
+    if (attempt != attempt_) {
+        return; // taken already, by the destructor
+    }
+    Link_Open result;
+    {
+        const std::lock_guard<std::mutex> taken(attempt->lock);
+        result = attempt->result;
+    }
+    attempt_.reset();
+    const Open_Wish wish = *std::exchange(opening_, std::nullopt);
+    if (std::exchange(abandoned_, false)) {
+        if (result.opened) {
+            link_.APP_Close();
+        }
+        if (std::optional<Open_Wish> next = std::exchange(next_open_, std::nullopt)) {
+            Open_Async(next->port, next->baud);
+        }
+        return;
+    }
+    emit open_finished(Take_Open(wish.port, wish.baud, result));
+}
+
+// Only for the destructor: the opener uses the link, which goes after this.
+void Board_Session::Wait_For_Opener() {
+    if (!attempt_) {
+        return;
+    }
+    if (opener_ && !opener_->wait(QDeadlineTimer(OPENER_STOP_MS))) {
+        qWarning() << "Board session: the port's open did not end within"
+                   << OPENER_STOP_MS / 1000 << "s";
+        return;
+    }
+    bool opened = false;
+    {
+        const std::lock_guard<std::mutex> taken(attempt_->lock);
+        opened = attempt_->result.opened;
+    }
+    attempt_.reset();
+    if (opened) {
+        link_.APP_Close();
+    }
+}
+
+bool Board_Session::Take_Open(const QString &port, int baud, const Link_Open &link_open) {
+    if (!link_open.opened) {
+        open_error_ = link_open.error;
         return false;
     }
     port_ = port;
@@ -230,6 +327,10 @@ void Board_Session::Tell_Dropped() {
 }
 
 bool Board_Session::Close() {
+    if (opening_) {
+        abandoned_ = true;
+        next_open_.reset();
+    }
     settle_timer_.stop();
     calm_timer_.stop();
     recovery_timer_.stop();

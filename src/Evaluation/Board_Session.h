@@ -24,6 +24,7 @@
 #include "Evaluation/Connect_Error.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class Board_Session : public QObject {
@@ -74,9 +76,21 @@ public:
     // running program is not opened. On failure returns false and
     // Open_Failure() says why, for the window or the command line.
     bool Open(const QString &port, int baud = DEFAULT_BAUD);
+    // The same without waiting: the link opens the port on a thread of its
+    // own (a port can take seconds to open), and open_finished() follows on
+    // this thread, once per call, never from within it. Close() while the
+    // port is being opened abandons the open: the port is closed again once
+    // it opened, and no open_finished() follows. An open asked for while an
+    // abandoned one still runs starts when that one has ended.
+    void Open_Async(const QString &port, int baud = DEFAULT_BAUD);
+    // Between Open_Async() and its open_finished().
+    bool Is_Opening() const { return opening_.has_value() && !abandoned_; }
+    // The port being opened; empty when none.
+    QString Opening_Port() const { return Is_Opening() ? opening_->port : QString(); }
     QString Open_Failure(Connect_Error::Reader reader = Connect_Error::Reader::Window) const;
     // Stops the worker (bounded wait) and closes the port; commands waiting
-    // end with Result::Stopped. true when an open port was closed.
+    // end with Result::Stopped. true when an open port was closed; an open
+    // under way is abandoned (false).
     bool Close();
     bool Is_Open() const { return open_; }
     bool Is_Ready() const { return ready_; }
@@ -122,6 +136,9 @@ public:
     static QString Seconds_Text(int ms);
 
 signals:
+    // The end of Open_Async(): opened, with ready() after the settle time, or
+    // not, with Open_Failure() saying why.
+    void open_finished(bool opened);
     // The settle time is over and the line was cleared of discarded frames
     // (with what lay in the port before it opened).
     void ready(int discarded_frames);
@@ -166,6 +183,26 @@ private:
         Write_Done done;
         std::int64_t confirm_ns = 0;
     };
+    // What the link said to an open.
+    struct Link_Open {
+        bool opened = false;
+        Port_Open_Error error;
+    };
+    // An open on the opener thread: its result, handed back under the lock.
+    struct Open_Attempt {
+        std::mutex lock;
+        Link_Open result;
+    };
+    struct Open_Wish {
+        QString port;
+        int baud = DEFAULT_BAUD;
+    };
+    bool Open_Allowed(const QString &port);
+    void Set_Line(const QString &port, int baud);
+    static Link_Open Open_Link(APP_Wrapper &link);
+    bool Take_Open(const QString &port, int baud, const Link_Open &link_open);
+    void Opener_Finished(const std::shared_ptr<Open_Attempt> &attempt);
+    void Wait_For_Opener();
     static Write_Outcome Outcome_Of(const Command &command, Result result);
     void Tell_Stopped(Command &command);
     void Settled();
@@ -191,6 +228,13 @@ private:
     APP_Wrapper &link_;
     std::unique_ptr<gui_worker> worker_;
     QThread worker_thread_;
+    // The thread of an open under way, and what it was asked.
+    QPointer<QThread> opener_;
+    std::shared_ptr<Open_Attempt> attempt_;
+    std::optional<Open_Wish> opening_;
+    bool abandoned_ = false;
+    // Asked while an abandoned open still ran.
+    std::optional<Open_Wish> next_open_;
     QTimer settle_timer_;
     QTimer answer_limit_;
     QTimer deadline_timer_;
