@@ -2,6 +2,7 @@
 #include "Evaluation/Sweep_Run.h"
 
 #include "FakeBoard.h"
+#include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
 #include "Session_Fixture.h"
 
 #include <QElapsedTimer>
@@ -25,7 +26,11 @@ constexpr int FAULTY_WRITE = 3;
 constexpr int LAST_CODE = 9;
 } // namespace
 
+// What happens right after an open is asked for without waiting.
+enum class While_Opening { Nothing, Close, Close_And_Open_Again, End_Session };
+
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(While_Opening)
 Q_DECLARE_METATYPE(Sweep_Run::Outcome)
 
 // The board session on a fake board's real port: every answer belongs to its
@@ -43,6 +48,8 @@ private slots:
     void single_write_sees_a_surplus_answer();
     void version_gives_up_per_step();
     void newest_write_replaces_a_waiting_one();
+    void open_without_waiting_data();
+    void open_without_waiting();
 
 private:
     Sweep_Run::Outcome Sweep(Sweep_Run &sweep);
@@ -267,6 +274,82 @@ void tst_board_session::newest_write_replaces_a_waiting_one() {
     QTRY_COMPARE_WITH_TIMEOUT(answered, (QList<int>{1, 3}), 5000);
     QCOMPARE(stopped, QList<int>{2});
     QCOMPARE(board->receivedFrames().size(), 2);
+}
+
+void tst_board_session::open_without_waiting_data() {
+    QTest::addColumn<bool>("port_exists");
+    QTest::addColumn<While_Opening>("then");
+    QTest::addColumn<int>("opened_told");
+    QTest::newRow("opens") << true << While_Opening::Nothing << 1;
+    QTest::newRow("no such port") << false << While_Opening::Nothing << 0;
+    QTest::newRow("closed while opening") << true << While_Opening::Close << 0;
+    QTest::newRow("closed and asked again at once")
+        << true << While_Opening::Close_And_Open_Again << 1;
+    QTest::newRow("session ended while opening") << true << While_Opening::End_Session << 0;
+}
+
+// The port opens on a thread of its own: the call returns before the open has
+// ended, its verdict comes once, and an open that is let go leaves the port
+// closed, free for the next one.
+void tst_board_session::open_without_waiting() {
+    QFETCH(bool, port_exists);
+    QFETCH(While_Opening, then);
+    QFETCH(int, opened_told);
+    QTemporaryDir folder;
+    const QString path = port_exists ? board->portPath() : folder.filePath("ttyUSB9");
+    QSignalSpy finished(session.get(), &Board_Session::open_finished);
+    QSignalSpy ready(session.get(), &Board_Session::ready);
+    session->Open_Async(path);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(session->Is_Opening());
+    QCOMPARE(session->Opening_Port(), path);
+    QVERIFY(!session->Is_Open());
+    switch (then) {
+    case While_Opening::Nothing:
+        break;
+    case While_Opening::Close:
+        QVERIFY(!session->Close());
+        QVERIFY(!session->Is_Opening());
+        break;
+    case While_Opening::Close_And_Open_Again:
+        session->Close();
+        session->Open_Async(path);
+        break;
+    case While_Opening::End_Session:
+        session.reset();
+        break;
+    }
+    // Time for the opener to end, and for any verdict to come.
+    QTest::qWait(300);
+    if (!session) {
+        QVERIFY(!Serial_Port_Object::instance().is_open());
+        session = std::make_unique<Board_Session>(*link);
+        QVERIFY(Open());
+        return;
+    }
+    const int told = finished.count();
+    QCOMPARE(told, then == While_Opening::Close ? 0 : 1);
+    if (told == 0) {
+        // Let go: the port was closed again, and opens for the next connect.
+        QVERIFY(!Serial_Port_Object::instance().is_open());
+        QVERIFY(!session->Is_Open());
+        QVERIFY(Open());
+    } else if (opened_told == 0) {
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY2(session->Open_Failure().startsWith(path + ": No such file or directory"),
+                 qPrintable(session->Open_Failure()));
+        QVERIFY(!session->Is_Open());
+        return;
+    } else {
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(session->Is_Open());
+        QVERIFY(ready.count() > 0 || ready.wait(5000));
+    }
+    // The connection carries the handshake.
+    QSignalSpy version(session.get(), &Board_Session::version);
+    session->Read_Version();
+    QVERIFY(version.wait(5000));
+    QCOMPARE(board->receivedFrames().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_board_session)
