@@ -472,8 +472,7 @@ void MainWindow_Form::Disconnect_Device() {
     }
     if (!opening_port.isEmpty()) {
         // Nothing was connected yet: the open is let go.
-        Logbox_Append(QStringLiteral("Stopped connecting to %1.").arg(opening_port),
-                      Qt::darkGreen);
+        Logbox_Append(QStringLiteral("Stopped connecting to %1.").arg(opening_port), Qt::darkGreen);
         Show_Disconnected();
         return;
     }

@@ -2,6 +2,7 @@
 #include "Evaluation/Sweep_Run.h"
 
 #include "FakeBoard.h"
+#include "Loop_Watch.h"
 #include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
 #include "Session_Fixture.h"
 
@@ -91,23 +92,14 @@ bool tst_board_session::Rows_True(const Sweep_Run &sweep, int up_to_code) {
 }
 
 void tst_board_session::settle_keeps_the_loop_free() {
-    QElapsedTimer clock;
-    clock.start();
+    // The event loop turns all along: no gap between two timer shots is long.
+    const Loop_Watch loop;
     QSignalSpy ready(session.get(), &Board_Session::ready);
     session->Set_Settle_Ms(2000);
     QVERIFY(session->Open(board->portPath()));
-    // The event loop turns all along: no gap between two timer shots is long.
-    qint64 last = clock.elapsed();
-    qint64 longest_gap = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&] {
-        longest_gap = std::max(longest_gap, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    tick.start(20);
     QVERIFY(ready.wait(5000));
-    QVERIFY2(clock.elapsed() >= 2000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(longest_gap < 250, qPrintable(QString::number(longest_gap)));
+    QVERIFY2(loop.Elapsed_Ms() >= 2000, qPrintable(QString::number(loop.Elapsed_Ms())));
+    QVERIFY2(loop.Longest_Gap_Ms() < 250, qPrintable(QString::number(loop.Longest_Gap_Ms())));
     // Nothing was written while the board restarted.
     QVERIFY(board->receivedFrames().isEmpty());
 }

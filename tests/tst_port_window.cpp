@@ -2,9 +2,14 @@
 #include "Temporary_Home.h"
 #include "tst_main_window_fixture.h"
 
+#include "Loop_Watch.h"
+#include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
+
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QToolTip>
+
+#include <thread>
 
 using namespace fixture;
 
@@ -16,6 +21,7 @@ private slots:
     void list_is_refreshed_on_every_opening();
     void failed_open_data();
     void failed_open();
+    void slow_open_keeps_the_window_turning();
     void escape_closes_data();
     void escape_closes();
     void list_and_tool_tips_are_readable();
@@ -111,6 +117,44 @@ void tst_port_window::failed_open() {
     QCOMPARE(mw.ui_main->version_label->text(), QString("No Device Connected"));
     // Nothing more than the first attempt's command went out.
     QCOMPARE(board.receivedFrames().size(), busy ? 1 : 0);
+    mw.close();
+}
+
+// An open that takes long (here: the port's previous use is still ending on
+// another thread) leaves the window turning; the connection follows once the
+// port is free.
+void tst_port_window::slow_open_keeps_the_window_turning() {
+    FakeBoard earlier;
+    FakeBoard board;
+    MainWindow_Form mw;
+    mw.show();
+    // The earlier use: its port thread is busy for a while, and its close
+    // waits for it on a thread of its own, holding the port meanwhile.
+    Serial_Port_Object &port = Serial_Port_Object::instance();
+    port.change_settings([&](Serial_Settings &settings) { settings.port = earlier.portPath(); });
+    QVERIFY(port.open());
+    static constexpr int BUSY_MS = 1500;
+    QVERIFY(port.post(
+        [](QSerialPort &) { std::this_thread::sleep_for(std::chrono::milliseconds(BUSY_MS)); }));
+    std::atomic<bool> closed{false};
+    std::thread closer([&] { closed = Serial_Port_Object::instance().close(10000); });
+    QTest::qWait(200); // the closer holds the port from here on
+
+    PortWindow_Form *window = Port_Window_With(mw, board.portPath());
+    QVERIFY(window);
+    board.setAutoAnswer(true);
+    const Loop_Watch loop;
+    QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
+    QVERIFY(window->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(mw.ui_main->version_label->text(), QString("FW version 1.2.3"),
+                              10000);
+    closer.join();
+    QVERIFY(closed);
+    QVERIFY(!window->isVisible());
+    // The open did wait for the earlier use, and the window turned meanwhile.
+    QVERIFY2(loop.Elapsed_Ms() >= BUSY_MS / 2, qPrintable(QString::number(loop.Elapsed_Ms())));
+    QVERIFY2(loop.Longest_Gap_Ms() < 250, qPrintable(QString::number(loop.Longest_Gap_Ms())));
+    QVERIFY(earlier.receivedFrames().isEmpty());
     mw.close();
 }
 

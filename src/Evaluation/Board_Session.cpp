@@ -178,9 +178,9 @@ Board_Session::Link_Open Board_Session::Open_Link(APP_Wrapper &link) {
     Link_Open result;
     result.opened = link.APP_Open();
     if (!result.opened) {
-        result.error =
-            link.APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("OPEN ERROR")})
-                .value<Port_Open_Error>();
+        result.error = link.APP_Get_Serial_Settings(
+                               IO_Frame{QStringLiteral("GET"), QStringLiteral("OPEN ERROR")})
+                           .value<Port_Open_Error>();
     }
     return result;
 }
@@ -249,8 +249,8 @@ void Board_Session::Wait_For_Opener() {
         return;
     }
     if (opener_ && !opener_->wait(QDeadlineTimer(OPENER_STOP_MS))) {
-        qWarning() << "Board session: the port's open did not end within"
-                   << OPENER_STOP_MS / 1000 << "s";
+        qWarning() << "Board session: the port's open did not end within" << OPENER_STOP_MS / 1000
+                   << "s";
         return;
     }
     bool opened = false;
