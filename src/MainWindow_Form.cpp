@@ -246,6 +246,8 @@ bool MainWindow_Form::Connect_To(const QString &port, bool say_failure, Connect_
     }
     pending_connect = Pending_Connect{say_failure, std::move(done)};
     session->Open_Async(port);
+    // No upload may start on the port being opened.
+    ui_main->hex_button->_set_enabled(false);
     Show_Status();
     return true;
 }
@@ -265,6 +267,7 @@ void MainWindow_Form::Port_Opened(bool opened) {
                           Qt::red);
             Logbox_Append(session->Open_Failure(), Qt::red);
         }
+        ui_main->hex_button->_set_enabled(!flash_job->Running() && !session->Is_Open());
         Show_Status();
     }
     if (connect.done) {
@@ -280,6 +283,7 @@ void MainWindow_Form::Abandon_Connect() {
     }
     const Pending_Connect connect = *std::exchange(pending_connect, std::nullopt);
     session->Close();
+    ui_main->hex_button->_set_enabled(!flash_job->Running() && !session->Is_Open());
     Show_Status();
     if (connect.done) {
         connect.done(false);

@@ -106,7 +106,11 @@ void tst_port_window::failed_open() {
     QVERIFY(window->isVisible());
     QVERIFY(!window->ui_port->connect_button->isEnabled());
     QCOMPARE(Log_Lines(mw).size(), lines_before);
+    // No upload may start on a port being opened.
+    QVERIFY(!mw.ui_main->hex_button->isEnabled());
     QTRY_VERIFY(!window->isVisible());
+    // Nor on the one still open when the second open failed.
+    QCOMPARE(mw.ui_main->hex_button->isEnabled(), !busy);
     const QList<Log_Line> lines = Log_Lines(mw);
     QCOMPARE(lines.at(lines.size() - 2).text, CONNECT_ERROR);
     QCOMPARE(lines.last().text, busy ? board.portPath() + cause : cause);
