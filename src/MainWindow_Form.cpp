@@ -399,12 +399,12 @@ void MainWindow_Form::Look_For_Board() {
     if (flash_job->Running()) {
         return; // the flashing program has the port: nothing may open it
     }
+    if (pending_connect) {
+        return; // the last look's open is under way
+    }
     const std::optional<QString> found = lost_board.Find(Ports());
     if (!found) {
         return; // not back yet: the next look
-    }
-    if (pending_connect) {
-        return; // the last look's open is under way
     }
     // Taken for the board that came back until the handshake says otherwise.
     coming_back = true;
