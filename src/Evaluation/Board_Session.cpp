@@ -151,7 +151,7 @@ QString Board_Session::Open_Failure(Connect_Error::Reader reader) const {
 bool Board_Session::Open_Allowed(const QString &port) {
     failed_port_ = port;
     open_error_ = Port_Open_Error{};
-    if (open_ || opening_) {
+    if (open_ || attempt_) {
         open_error_ = {QSerialPort::OpenError, open_ ? QStringLiteral("the port is already open")
                                                      : QStringLiteral("the port is being opened")};
         return false;
@@ -194,7 +194,7 @@ bool Board_Session::Open(const QString &port, int baud) {
 }
 
 void Board_Session::Open_Async(const QString &port, int baud) {
-    if (opening_ && abandoned_) {
+    if (attempt_ && attempt_->abandoned) {
         // The abandoned open still runs on the link: this one follows it.
         next_open_ = Open_Wish{port, baud};
         return;
@@ -204,9 +204,7 @@ void Board_Session::Open_Async(const QString &port, int baud) {
         return;
     }
     Set_Line(port, baud);
-    opening_ = Open_Wish{port, baud};
-    abandoned_ = false;
-    attempt_ = std::make_shared<Open_Attempt>();
+    attempt_ = std::make_shared<Open_Attempt>(Open_Wish{port, baud});
     APP_Wrapper *const link = &link_;
     const std::shared_ptr<Open_Attempt> attempt = attempt_;
     opener_ = QThread::create([link, attempt] {
@@ -216,22 +214,18 @@ void Board_Session::Open_Async(const QString &port, int baud) {
     });
     opener_->setObjectName(QStringLiteral("port-opener"));
     connect(opener_, &QThread::finished, opener_, &QObject::deleteLater);
-    connect(opener_, &QThread::finished, this, [this, attempt] { Opener_Finished(attempt); });
+    connect(opener_, &QThread::finished, this, &Board_Session::Opener_Finished);
     opener_->start();
 }
 
-void Board_Session::Opener_Finished(const std::shared_ptr<Open_Attempt> &attempt) {
-    if (attempt != attempt_) {
-        return; // taken already, by the destructor
-    }
+void Board_Session::Opener_Finished() {
+    const std::shared_ptr<Open_Attempt> attempt = std::exchange(attempt_, nullptr);
     Link_Open result;
     {
         const std::lock_guard<std::mutex> taken(attempt->lock);
         result = attempt->result;
     }
-    attempt_.reset();
-    const Open_Wish wish = *std::exchange(opening_, std::nullopt);
-    if (std::exchange(abandoned_, false)) {
+    if (attempt->abandoned) {
         if (result.opened) {
             link_.APP_Close();
         }
@@ -240,7 +234,7 @@ void Board_Session::Opener_Finished(const std::shared_ptr<Open_Attempt> &attempt
         }
         return;
     }
-    emit open_finished(Take_Open(wish.port, wish.baud, result));
+    emit open_finished(Take_Open(attempt->wish.port, attempt->wish.baud, result));
 }
 
 // Only for the destructor: the opener uses the link, which goes after this.
@@ -327,8 +321,8 @@ void Board_Session::Tell_Dropped() {
 }
 
 bool Board_Session::Close() {
-    if (opening_) {
-        abandoned_ = true;
+    if (attempt_) {
+        attempt_->abandoned = true;
         next_open_.reset();
     }
     settle_timer_.stop();

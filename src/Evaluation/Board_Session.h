@@ -84,9 +84,9 @@ public:
     // abandoned one still runs starts when that one has ended.
     void Open_Async(const QString &port, int baud = DEFAULT_BAUD);
     // Between Open_Async() and its open_finished().
-    bool Is_Opening() const { return opening_.has_value() && !abandoned_; }
+    bool Is_Opening() const { return attempt_ && !attempt_->abandoned; }
     // The port being opened; empty when none.
-    QString Opening_Port() const { return Is_Opening() ? opening_->port : QString(); }
+    QString Opening_Port() const { return Is_Opening() ? attempt_->wish.port : QString(); }
     QString Open_Failure(Connect_Error::Reader reader = Connect_Error::Reader::Window) const;
     // Stops the worker (bounded wait) and closes the port; commands waiting
     // end with Result::Stopped. true when an open port was closed; an open
@@ -188,20 +188,25 @@ private:
         bool opened = false;
         Port_Open_Error error;
     };
-    // An open on the opener thread: its result, handed back under the lock.
-    struct Open_Attempt {
-        std::mutex lock;
-        Link_Open result;
-    };
     struct Open_Wish {
         QString port;
         int baud = DEFAULT_BAUD;
+    };
+    // An open on the opener thread. What it was asked is fixed before the
+    // thread starts; its result is handed back under the lock.
+    struct Open_Attempt {
+        explicit Open_Attempt(Open_Wish asked)
+            : wish(std::move(asked)) {}
+        const Open_Wish wish;
+        bool abandoned = false; // only on this object's thread
+        std::mutex lock;
+        Link_Open result;
     };
     bool Open_Allowed(const QString &port);
     void Set_Line(const QString &port, int baud);
     static Link_Open Open_Link(APP_Wrapper &link);
     bool Take_Open(const QString &port, int baud, const Link_Open &link_open);
-    void Opener_Finished(const std::shared_ptr<Open_Attempt> &attempt);
+    void Opener_Finished();
     void Wait_For_Opener();
     static Write_Outcome Outcome_Of(const Command &command, Result result);
     void Tell_Stopped(Command &command);
@@ -228,11 +233,9 @@ private:
     APP_Wrapper &link_;
     std::unique_ptr<gui_worker> worker_;
     QThread worker_thread_;
-    // The thread of an open under way, and what it was asked.
+    // The thread of an open under way, and the open itself; one at a time.
     QPointer<QThread> opener_;
     std::shared_ptr<Open_Attempt> attempt_;
-    std::optional<Open_Wish> opening_;
-    bool abandoned_ = false;
     // Asked while an abandoned open still ran.
     std::optional<Open_Wish> next_open_;
     QTimer settle_timer_;
