@@ -256,23 +256,16 @@ void MainWindow_Form::Port_Opened(bool opened) {
     if (!pending_connect) {
         return; // abandoned
     }
-    const Pending_Connect connect = *std::exchange(pending_connect, std::nullopt);
     if (opened) {
         Start_Read_Data();
         auto_disconnect_flg = false;
         Send_Version_Cmd(UI_Header::MAJOR);
-    } else {
-        if (connect.say_failure) {
-            Logbox_Append(QStringLiteral("-- Error Connecting to Device. Please Check Port --"),
-                          Qt::red);
-            Logbox_Append(session->Open_Failure(), Qt::red);
-        }
-        ui_main->hex_button->_set_enabled(!flash_job->Running() && !session->Is_Open());
-        Show_Status();
+    } else if (pending_connect->say_failure) {
+        Logbox_Append(QStringLiteral("-- Error Connecting to Device. Please Check Port --"),
+                      Qt::red);
+        Logbox_Append(session->Open_Failure(), Qt::red);
     }
-    if (connect.done) {
-        connect.done(opened);
-    }
+    End_Connect(opened);
 }
 
 // Disconnect or closing the window while the port is being opened: the
@@ -281,12 +274,20 @@ void MainWindow_Form::Abandon_Connect() {
     if (!pending_connect) {
         return;
     }
-    const Pending_Connect connect = *std::exchange(pending_connect, std::nullopt);
     session->Close();
-    ui_main->hex_button->_set_enabled(!flash_job->Running() && !session->Is_Open());
-    Show_Status();
+    End_Connect(false);
+}
+
+// The connect under way has ended; without a new connection the upload
+// button is back as it was.
+void MainWindow_Form::End_Connect(bool opened) {
+    const Pending_Connect connect = *std::exchange(pending_connect, std::nullopt);
+    if (!opened) {
+        ui_main->hex_button->_set_enabled(!flash_job->Running() && !session->Is_Open());
+        Show_Status();
+    }
     if (connect.done) {
-        connect.done(false);
+        connect.done(opened);
     }
 }
 

@@ -112,6 +112,7 @@ private:
     void Stop_Read_Data();
     void Port_Opened(bool opened);
     void Abandon_Connect();
+    void End_Connect(bool opened);
     void Display_Version(int major, int feature, int minor);
     void Version_Failed(const QString &reason);
     void Disconnect_Device();
