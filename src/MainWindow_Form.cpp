@@ -144,6 +144,10 @@ MainWindow_Form::MainWindow_Form()
             &MainWindow_Form::Unexpected_Answer);
     connect(session.get(), &Board_Session::late_answer, this,
             [this](const QString &text) { Logbox_Append_Timestamped(text); });
+    connect(session.get(), &Board_Session::faster_than_wire, this, [this](const QString &text) {
+        Logbox_Append_Timestamped(text);
+        status_line->Say(text, Qt::darkGreen);
+    });
     connect(session.get(), &Board_Session::ready, this, [this](int discarded) {
         if (verbose_flg && discarded > 0) {
             Logbox_Append_Timestamped(
@@ -673,8 +677,7 @@ void MainWindow_Form::Send_PPC() {
     }
     // Logged when the code goes out: a wish replaced before then never does.
     session->Write_Code(
-        code, session->Quiet_Ms(),
-        [this](const Board_Session::Write_Outcome &outcome) { PPC_Answered(outcome); }, {},
+        code, 0, [this](const Board_Session::Write_Outcome &outcome) { PPC_Answered(outcome); }, {},
         [this] { Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!")); });
 }
 
@@ -696,6 +699,7 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome) 
     switch (outcome.result) {
     case Result::Answered:
         Show_Record(*outcome.record);
+        Mark_Chip_Code_Known(true);
         if (outcome.code != chip_code) {
             earlier_chip_code = chip_code;
         }
@@ -708,13 +712,41 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome) 
         break;
     }
     const QString cause = Board_Session::Cause_Text(outcome, session->Answer_Timeout_Ms());
-    Logbox_Append(QStringLiteral("PPC code %1 not applied: %2; the chip keeps code %3.")
-                      .arg(outcome.code)
-                      .arg(cause)
-                      .arg(chip_code),
-                  Qt::red);
+    if (outcome.result == Result::Error_Answer) {
+        // The board said it did not apply the code.
+        Logbox_Append(QStringLiteral("PPC code %1 not applied: %2; the chip keeps code %3.")
+                          .arg(outcome.code)
+                          .arg(cause)
+                          .arg(chip_code),
+                      Qt::red);
+    } else {
+        // No answer, or one that may be another write's: nobody knows
+        // whether the chip took the code.
+        Mark_Chip_Code_Known(false);
+        Logbox_Append(QStringLiteral("PPC code %1 not confirmed: %2; the chip's code is not known.")
+                          .arg(outcome.code)
+                          .arg(cause),
+                      Qt::red);
+    }
     if (!session->Busy()) {
         Show_Chip_Code(chip_code);
+    }
+}
+
+// Until a write is answered cleanly, the readout shows the last code the
+// chip acknowledged, marked as not confirmed.
+void MainWindow_Form::Mark_Chip_Code_Known(bool known) {
+    const QString note =
+        known ? QString()
+              : QStringLiteral("Last acknowledged code; the chip's code is not confirmed since a "
+                               "write went unanswered or was answered in doubt.");
+    for (QWidget *label : {static_cast<QWidget *>(ui_main->ppc_out_value_label),
+                           static_cast<QWidget *>(ui_main->vout_out_value_label)}) {
+        label->setToolTip(note);
+        label->setAccessibleDescription(note);
+        QFont font = label->font();
+        font.setItalic(!known);
+        label->setFont(font);
     }
 }
 
@@ -798,16 +830,15 @@ void MainWindow_Form::Sweep_Finished() {
     Enable_Inputs(true);
     // The chip goes back to the code it had before the sweep.
     const int code = code_before_sweep;
-    session->Write_Code(
-        code, session->Quiet_Ms(), [this, code](const Board_Session::Write_Outcome &restored) {
-            if (restored.result == Board_Session::Result::Answered) {
-                chip_code = code;
-                Logbox_Append_Timestamped(QStringLiteral("PPC code %1 restored").arg(code));
-            } else {
-                PPC_Answered(restored);
-            }
-            Show_Chip_Code(chip_code);
-        });
+    session->Write_Code(code, 0, [this, code](const Board_Session::Write_Outcome &restored) {
+        if (restored.result == Board_Session::Result::Answered) {
+            chip_code = code;
+            Logbox_Append_Timestamped(QStringLiteral("PPC code %1 restored").arg(code));
+        } else {
+            PPC_Answered(restored);
+        }
+        Show_Chip_Code(chip_code);
+    });
 }
 
 // --- Log box ------------------------------------------------------------------------------

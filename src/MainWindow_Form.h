@@ -140,6 +140,7 @@ private:
     void Send_PPC();
     void PPC_Answered(const Board_Session::Write_Outcome &outcome);
     // Shows code as the chip's (boxes, labels, chart) without writing it.
+    void Mark_Chip_Code_Known(bool known);
     void Show_Chip_Code(int code);
     void Show_Record(const Response_Record &record);
     void Send_Sweep();

@@ -376,16 +376,24 @@ void tst_main_window::lost_board_disconnects_once_per_connection() {
 
 void tst_main_window::failed_write_leaves_the_chip_code_data() {
     QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("cause");
-    QTest::newRow("error answer") << 3 << "the board answered with error 0x03";
-    QTest::newRow("no answer") << -1 << "no answer within 1 s";
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("known");
+    // The board said no: the chip keeps its code. No answer: nobody knows.
+    QTest::newRow("error answer")
+        << 3
+        << "PPC code 40 not applied: the board answered with error 0x03; the chip keeps code 17."
+        << true;
+    QTest::newRow("no answer")
+        << -1 << "PPC code 40 not confirmed: no answer within 1 s; the chip's code is not known."
+        << false;
 }
 
 // The readout is the chip's: a write that the board refuses, or never
 // answers, puts the boxes back to the code the chip acknowledged last.
 void tst_main_window::failed_write_leaves_the_chip_code() {
     QFETCH(int, error);
-    QFETCH(QString, cause);
+    QFETCH(QString, line);
+    QFETCH(bool, known);
     FakeBoard board;
     MainWindow_Form mw;
     if (!Show_Connected(mw, board)) {
@@ -400,9 +408,9 @@ void tst_main_window::failed_write_leaves_the_chip_code() {
         board.setErrorByte(std::uint8_t(error));
     }
     Type_Into(ui.ppc_in_spinbox, QStringLiteral("40"));
-    const QString line =
-        QStringLiteral("PPC code 40 not applied: %1; the chip keeps code 17.").arg(cause);
     QTRY_COMPARE_WITH_TIMEOUT(Log_Lines(mw).last().text, line, 3000);
+    // The readout says when it shows only the last code the chip took.
+    QCOMPARE(ui.ppc_out_value_label->toolTip().contains(QStringLiteral("not confirmed")), !known);
     QCOMPARE(Log_Lines(mw).last().colour, RED);
     QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 17"));
     QCOMPARE(ui.ppc_in_spinbox->value(), 17);

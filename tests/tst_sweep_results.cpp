@@ -611,8 +611,12 @@ void tst_sweep_results::row_marks() {
     QFETCH(QString, note);
     Sweep_Record record;
     record.full_scale = 24;
-    record.rows.append(Sweep_Run::Result{4, Response_Record{1, 1, 4, 4, 0}, 0, 1.0});
-    Sweep_Run::Result last{5, std::nullopt, error, 2.0};
+    record.rows.append(
+        Sweep_Run::Result{4, Response_Record{1, 1, 4, 4, 0}, 0, 1.0, true, std::nullopt, false});
+    Sweep_Run::Result last;
+    last.code = 5;
+    last.error = error;
+    last.round_trip_ms = 2.0;
     if (answered) {
         last.record = Response_Record{ack, 0, 5, 5, 0};
     }
@@ -631,7 +635,8 @@ void tst_sweep_results::row_marks() {
     // Rows that come later are inserted, not reset.
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    record.rows.append(Sweep_Run::Result{6, Response_Record{1, 0, 6, 6, 0}, 0, 1.0});
+    record.rows.append(
+        Sweep_Run::Result{6, Response_Record{1, 0, 6, 6, 0}, 0, 1.0, true, std::nullopt, false});
     model.Sync();
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(inserted.size(), 1);

@@ -118,7 +118,7 @@ void tst_worker::Run(const Script &script) {
         if (step == QLatin1String("clear")) {
             worker->Clear_Line();
         } else if (step.startsWith(QLatin1Char('w'))) {
-            worker->Note_Write(++writes, step.mid(1).toInt());
+            worker->Note_Write(++writes, step.mid(1).toInt(), 0, 0);
         } else {
             const QStringList parts = step.split(QRegularExpression(QStringLiteral("[:,]")));
             Feed(Parsed_Frame{std::uint8_t(parts[0].toInt()), 2, std::uint8_t(parts[1].toInt()),
@@ -202,12 +202,12 @@ void tst_worker::discarded_until_clear() {
 // A frame that arrived before a write was made cannot be its answer, even
 // when the worker takes it only after the write.
 void tst_worker::frames_before_a_write_are_not_its_answer() {
-    worker->Note_Write(1, 15);
+    worker->Note_Write(1, 15, 0, 0);
     Parsed_Frame early{16, 2, 0, 2};
     early.received_ns = Link_Now_Ns();
     Parsed_Frame early17{17, 2, 5, 5};
     early17.received_ns = Link_Now_Ns();
-    worker->Note_Write(2, 15);
+    worker->Note_Write(2, 15, 0, 0);
     facade->APP_Parsed_Data_Set_Read(early);
     facade->APP_Parsed_Data_Set_Read(early17);
     QTRY_VERIFY_WITH_TIMEOUT(!facade->APP_Parsed_Data_Available(), 2000);

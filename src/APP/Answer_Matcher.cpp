@@ -12,14 +12,17 @@ bool Is_Ppc_Answer(int cmd) {
 }
 } // namespace
 
-// The other frame of a surplus answer. It stays with the first one's write
+// The data frame (17) of a surplus answer whose status frame (16) came: the
+// board sends them in that order, so a lone 17 completes nothing and a 16
+// after it starts a new answer. The 17 stays with the 16's write
 // when it comes right behind it (within one and a half frame times; on an
 // unpaced line, whenever it comes next), though a later write could take it;
 // while no later write could, it is the surplus's rest whenever it comes.
 bool Answer_Matcher::Completes_Surplus(const Parsed_Frame &frame, bool back_to_back) const {
     const std::int64_t back_to_back_ns =
         3 * Line_Timing::FRAME_BYTES * Line_Timing::Byte_Ns(baud_) / 2;
-    return open_surplus_cmd_ != 0 && Is_Ppc_Answer(frame.cmd) && frame.cmd != open_surplus_cmd_ &&
+    return open_surplus_cmd_ == Frame_Protocol_Parser::RSP_PPC_STATUS &&
+           frame.cmd == Frame_Protocol_Parser::RSP_PPC_DATA &&
            (!back_to_back || baud_ <= 0 || frame.received_ns - open_surplus_ns_ <= back_to_back_ns);
 }
 
@@ -41,12 +44,14 @@ void Answer_Matcher::Clear_Line(std::int64_t now_ns) {
     discard_before_ns_ = now_ns;
     writes_.clear();
     // A mark with no command: frames after the clear belong to no write.
-    writes_.push_back(Write_Mark{0, 0, now_ns, now_ns});
+    writes_.push_back(Write_Mark{0, 0, now_ns, now_ns, now_ns});
 }
 
-void Answer_Matcher::Note_Write(std::uint64_t number, int cmd, std::int64_t now_ns) {
-    writes_.push_back(
-        Write_Mark{number, cmd, now_ns, now_ns + Line_Timing::Match_Limit_Ns(baud_, 1)});
+void Answer_Matcher::Note_Write(std::uint64_t number, int cmd, std::int64_t now_ns,
+                                std::int64_t first_after_ns, std::int64_t complete_after_ns) {
+    writes_.push_back(Write_Mark{number, cmd, now_ns,
+                                 now_ns + std::max<std::int64_t>(0, first_after_ns),
+                                 now_ns + std::max<std::int64_t>(0, complete_after_ns)});
 }
 
 bool Answer_Matcher::Discards(std::int64_t received_ns) const {
@@ -149,9 +154,10 @@ std::optional<Board_Answer> Answer_Matcher::Answer(const Parsed_Frame &frame) {
     if (!(status_ && data_)) {
         return std::nullopt;
     }
-    if (frame.received_ns - current_.at_ns < Line_Timing::Match_Limit_Ns(baud_, 2)) {
-        // The pair was complete sooner than the line could carry the write
-        // and both answers: it was on its way before this write.
+    if (frame.received_ns < current_.complete_ns) {
+        // The pair was complete sooner than this write can be answered (the
+        // line's carrying time, or far under the board's measured answer
+        // time): it was on its way before this write.
         status_.reset();
         data_.reset();
         return Surplus(frame, previous_);

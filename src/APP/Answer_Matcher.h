@@ -29,11 +29,12 @@ struct Board_Answer {
 };
 
 // Matches the board's frames to the writes made before them and joins the
-// answers of one write, by what the line can carry: a frame belongs to the
-// last write that it could have answered, that is, the last one written at
-// least one request and one answer frame earlier (two answer frames for a
-// complete pair, Line_Timing). A frame that came sooner was on its way before
-// that write. Holds no lock and no thread: the write side (Set_Baud,
+// answers of one write, by when each write's answer can come at the soonest:
+// a frame belongs to the last write that it could have answered, and a
+// complete answer that came sooner than its write allows was on its way
+// before that write. The owner sets both times for each write, from what the
+// line can carry (Line_Timing) and what the board was measured to do. Holds
+// no lock and no thread: the write side (Set_Baud,
 // Discard_All, Clear_Line, Note_Write, Discards, Follow_Writes) is guarded by
 // its owner; Answer runs on the one thread that handles frames, after
 // Discards and Follow_Writes for the same frame. Times are Link_Now_Ns values.
@@ -43,8 +44,11 @@ public:
     void Set_Baud(int baud) { baud_ = baud; }
     void Discard_All();
     void Clear_Line(std::int64_t now_ns);
-    // Stamped before the write is handed to the port.
-    void Note_Write(std::uint64_t number, int cmd, std::int64_t now_ns);
+    // Stamped before the write is handed to the port. A frame that arrives
+    // sooner than first_after_ns after it belongs to an earlier write; a
+    // complete answer sooner than complete_after_ns is not this write's.
+    void Note_Write(std::uint64_t number, int cmd, std::int64_t now_ns, std::int64_t first_after_ns,
+                    std::int64_t complete_after_ns);
 
     // True when a frame received then is to be discarded unseen.
     bool Discards(std::int64_t received_ns) const;
@@ -60,6 +64,8 @@ private:
         // The earliest a first answer frame can arrive; at_ns for a mark
         // that is no write (the line cleared).
         std::int64_t first_ns = 0;
+        // The earliest its answer can be complete.
+        std::int64_t complete_ns = 0;
     };
     Board_Answer Surplus(const Parsed_Frame &frame, std::uint64_t write);
 
@@ -76,8 +82,8 @@ private:
     // ACK and parity from 16; manual data, address and auto CRC from 17.
     std::optional<std::array<int, 2>> status_;
     std::optional<std::array<int, 3>> data_;
-    // The first frame (16 or 17) of a surplus answer whose other frame has
-    // not come yet: the pair is told once.
+    // The status frame (16) of a surplus answer whose data frame has not
+    // come yet: the pair is told once.
     int open_surplus_cmd_ = 0;
     std::int64_t open_surplus_ns_ = 0;
     bool Completes_Surplus(const Parsed_Frame &frame, bool back_to_back) const;

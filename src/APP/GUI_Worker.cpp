@@ -38,10 +38,11 @@ void gui_worker::Clear_Line() {
     matcher_.Clear_Line(Link_Now_Ns());
 }
 
-std::int64_t gui_worker::Note_Write(std::uint64_t number, int cmd) {
+std::int64_t gui_worker::Note_Write(std::uint64_t number, int cmd, std::int64_t first_after_ns,
+                                    std::int64_t complete_after_ns) {
     const std::lock_guard<std::mutex> lock(writes_mutex_);
     const std::int64_t now_ns = Link_Now_Ns();
-    matcher_.Note_Write(number, cmd, now_ns);
+    matcher_.Note_Write(number, cmd, now_ns, first_after_ns, complete_after_ns);
     return now_ns;
 }
 

@@ -46,9 +46,13 @@ public:
     // later is matched to writes again, starting with none.
     void Clear_Line();
     // Called just before a command is written; number > 0, rising. Gives
-    // the write's time stamp (Link_Now_Ns).
-    std::int64_t Note_Write(std::uint64_t number, int cmd);
-    // The line's speed, which bounds how soon an answer can come (Line_Timing).
+    // the write's time stamp (Link_Now_Ns). Frames sooner than
+    // first_after_ns after it, and complete answers sooner than
+    // complete_after_ns, belong to earlier writes (Answer_Matcher).
+    std::int64_t Note_Write(std::uint64_t number, int cmd, std::int64_t first_after_ns,
+                            std::int64_t complete_after_ns);
+    // The line's speed, which bounds how soon an answer frame follows the one
+    // before (Line_Timing); 0 for a link faster than its nominal wire.
     void Set_Line_Baud(int baud);
     // Whether frames or answers are on their way up the link right now.
     bool Input_Waiting();

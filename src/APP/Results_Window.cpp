@@ -403,8 +403,10 @@ void Results_Window::Redraw_Series(int index) {
     const Sweep_Record &record = history_.At(index);
     const int column = Plot_Column();
     QVector<QPointF> points;
-    points.reserve(record.rows.size());
-    for (int row = 0; row < record.rows.size(); ++row) {
+    // Untrusted rows may carry other codes' answers: they are not data.
+    const int kept = Sweep_Run::Kept(record.rows);
+    points.reserve(kept);
+    for (int row = 0; row < kept; ++row) {
         double value = 0;
         if (Sweep_Table_Model::Value(record, row, column, &value)) {
             points.append(QPointF(record.rows.at(row).code, value));

@@ -96,10 +96,10 @@ bool Sweep_Table_Model::Value(const Sweep_Record &record, int row, int column, d
         return field(&Response_Record::auto_crc);
     case Error:
         *value = result.error;
-        return true;
+        return result.Has_Answer();
     case Round_Trip:
         *value = result.round_trip_ms;
-        return true;
+        return result.Has_Answer();
     default:
         return false;
     }
@@ -110,11 +110,13 @@ QString Sweep_Table_Model::Text(int row, int column) const {
     switch (column) {
     case Vout1:
         return PPC_Calculator::Compute_VOUT(record_->full_scale, result.code);
+    // A code the board did not answer has neither: "0" is an answer.
     case Error:
-        return result.error ? QStringLiteral("0x%1").arg(result.error, 2, 16, QLatin1Char('0'))
-                            : QStringLiteral("0");
+        return !result.Has_Answer() ? QString()
+               : result.error ? QStringLiteral("0x%1").arg(result.error, 2, 16, QLatin1Char('0'))
+                              : QStringLiteral("0");
     case Round_Trip:
-        return QString::number(result.round_trip_ms, 'f', 3);
+        return result.Has_Answer() ? QString::number(result.round_trip_ms, 'f', 3) : QString();
     case Note: {
         const QString note = record_->Row_Note(row);
         // The marker reads in any colour scheme, and to a screen reader.

@@ -141,6 +141,9 @@ private:
         last_name_ = step.Name();
         step_error_.clear();
         const int started = ++steps_;
+        // Once the input has ended and nothing waits, this write is the
+        // session's last: it listens as long as the board could answer again.
+        write_.Set_Listen_To_End(input_ended_ && lines_.empty());
         // A write frees the line as soon as its answer came; its own answer
         // is printed once confirmed, while the next line already runs.
         step.line_free = [this, started] {
@@ -263,7 +266,7 @@ private:
             return; // the last writes end the session once confirmed
         }
         // A surplus answer to the last command still counts against it.
-        QTimer::singleShot(board_.session().Quiet_Ms(), this, [this] {
+        QTimer::singleShot(board_.session().Final_Listen_Ms(), this, [this] {
             if (detached_.empty()) {
                 board_.Finish(status_);
             }

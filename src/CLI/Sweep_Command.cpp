@@ -149,21 +149,18 @@ void Sweep_Command::Begin(Board_Session &session, Done done) {
         standard_output_.open(stdout, QIODevice::WriteOnly);
     }
     Sweep_Run &sweep = *sweep_;
+    put_rows_ = 0;
+    // A row goes out once an answer at or after it could be vouched for: a
+    // shift found later begins after such an answer, so no row put out is
+    // taken back. The rest go out when the sweep ends, up to its first
+    // untrusted row, as in every other output of the sweep.
     QObject::connect(&sweep, &Sweep_Run::code_done, [this, done](const Sweep_Run::Result &result) {
-        if (!result.trusted) {
-            return; // the stop message names it; no row below it is in doubt
-        }
-        if (Whole_Record()) {
-            return; // written whole, with its context, at the end
-        }
-        Put(Json() ? Json_Text(Write_Command::Answer_Json(Name(), result.code, fs_, result.record,
-                                                          result.error, result.round_trip_ms))
-                   : Sweep_Run::CSV_Row(result, fs_));
-        if (!write_failure_.isEmpty()) {
-            done(OUTPUT_ERROR, Output_Failure_Line());
+        if (result.vouched && result.trusted) {
+            Put_Rows(sweep_->results().size(), done);
         }
     });
     QObject::connect(&sweep, &Sweep_Run::finished, [this, done](Sweep_Run::Outcome outcome) {
+        Put_Rows(Sweep_Run::Kept(sweep_->results()), done);
         switch (outcome) {
         case Sweep_Run::Outcome::Done:
             done(SUCCESS, QString());
@@ -204,6 +201,23 @@ void Sweep_Command::Begin(Board_Session &session, Done done) {
         return;
     }
     sweep.Start();
+}
+
+void Sweep_Command::Put_Rows(int upto, const Done &done) {
+    if (Whole_Record()) {
+        return; // written whole, with its context, at the end
+    }
+    const QVector<Sweep_Run::Result> &results = sweep_->results();
+    upto = std::min(upto, Sweep_Run::Kept(results));
+    for (; put_rows_ < upto && write_failure_.isEmpty(); ++put_rows_) {
+        const Sweep_Run::Result &result = results[put_rows_];
+        Put(Json() ? Json_Text(Write_Command::Answer_Json(Name(), result.code, fs_, result.record,
+                                                          result.error, result.round_trip_ms))
+                   : Sweep_Run::CSV_Row(result, fs_));
+        if (!write_failure_.isEmpty()) {
+            done(OUTPUT_ERROR, Output_Failure_Line());
+        }
+    }
 }
 
 void Sweep_Command::Stop_Writing() {

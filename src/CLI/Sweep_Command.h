@@ -42,6 +42,9 @@ protected:
     bool Check_Output() override;
 
 private:
+    // Puts the rows not yet put, up to row upto (before the first untrusted).
+    void Put_Rows(int upto, const Done &done);
+    int put_rows_ = 0;
     // Starts the sweep itself, once the firmware is known where needed.
     void Begin(Board_Session &session, Done done);
     // The sweep as a record: rows, full scale, port, firmware, times.

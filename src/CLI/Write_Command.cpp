@@ -30,6 +30,9 @@ Cli_Command::Json_Fields Write_Command::Answer_Json(const QString &command, int 
     const auto field = [&record](int Response_Record::*member) {
         return record ? QJsonValue((*record).*member) : QJsonValue();
     };
+    // A code the board did not answer has no error and no round trip:
+    // "error": 0 says that the board answered with error 0.
+    const bool answered = record.has_value() || error != 0;
     return {{QStringLiteral("command"), command},
             {QStringLiteral("code"), code},
             {QStringLiteral("vout1"), PPC_Calculator::Compute_VOUT(fs, code)},
@@ -38,9 +41,10 @@ Cli_Command::Json_Fields Write_Command::Answer_Json(const QString &command, int 
             {QStringLiteral("manual_data"), field(&Response_Record::manual_data)},
             {QStringLiteral("address"), field(&Response_Record::address)},
             {QStringLiteral("auto_crc"), field(&Response_Record::auto_crc)},
-            {QStringLiteral("error"), error},
+            {QStringLiteral("error"), answered ? QJsonValue(error) : QJsonValue()},
             // Three decimals, as in the CSV.
-            {QStringLiteral("round_trip_ms"), std::round(round_trip_ms * 1000) / 1000}};
+            {QStringLiteral("round_trip_ms"),
+             answered ? QJsonValue(std::round(round_trip_ms * 1000) / 1000) : QJsonValue()}};
 }
 
 QCommandLineOption Write_Command::Max_Vout_Option() {
@@ -113,8 +117,10 @@ void Write_Command::Start(Board_Session &session, Done done) {
     const double fs = fs_;
     const int timeout_ms = Timeout_Ms();
     const std::function<void()> free = line_free;
+    // Alone, or the last of a session whose input has ended, the write
+    // listens after its answer as long as the board could answer once more.
     session.Write_Code(
-        code, session.Quiet_Ms(),
+        code, listen_to_end_ ? Board_Session::LISTEN_TO_END : 0,
         [this, done, code, fs, timeout_ms](const Board_Session::Write_Outcome &outcome) {
             switch (outcome.result) {
             case Result::Answered: {

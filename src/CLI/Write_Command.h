@@ -33,6 +33,10 @@ public:
     void Add_Step_Options(QCommandLineParser &parser) override;
     bool Check_Step_Options(const QCommandLineParser &parser) override;
     void Start(Board_Session &session, Done done) override;
+    // Whether the next write is the last of its run and listens after its
+    // answer as long as the board could answer once more (the default); a
+    // session still reading its input clears it.
+    void Set_Listen_To_End(bool last) { listen_to_end_ = last; }
 
 private:
     QCommandLineOption code_option{QStringLiteral("code"),
@@ -45,4 +49,5 @@ private:
         QStringLiteral("V")};
     int code_ = 0;
     double fs_ = 0;
+    bool listen_to_end_ = true;
 };

@@ -31,6 +31,8 @@ constexpr int MAX_LOOKS = 50;
 // not hold it up for long.
 constexpr int MAX_DEADLINE_LOOKS = 50;
 constexpr int WRITTEN_KEPT = 8;
+constexpr int MIN_QUIET_MS = 5;
+constexpr std::int64_t MS_NS = 1'000'000;
 
 QString Answer_Name(int cmd) {
     switch (cmd) {
@@ -88,10 +90,24 @@ void Board_Session::Set_Default_Settle_Ms(int ms) {
 }
 
 int Board_Session::Quiet_Ms() const {
-    // Four frames of 10 bytes, 10 bits each, and never less than 5 ms, for
-    // the threads that hand an answer on.
-    const double frames_ms = 4 * 10 * 10 * 1000.0 / std::max(1, baud_);
-    return std::max(5, int(std::ceil(frames_ms)));
+    return MIN_QUIET_MS;
+}
+
+int Board_Session::Final_Listen_Ms() const {
+    const std::int64_t listen_ns = std::max(Quiet_After_Answer_Ns(), timing_.Final_Listen_Ns());
+    return std::max(MIN_QUIET_MS, int((listen_ns + 999'999) / 1'000'000));
+}
+
+double Board_Session::Median_Round_Trip_Ms() const {
+    return timing_.Median_Ns(Board_Timing::Kind::Ppc) / 1e6;
+}
+
+// After an answer, a second copy of it can follow right behind it on the
+// wire (two frames), or within the board's own spread.
+std::int64_t Board_Session::Quiet_After_Answer_Ns() const {
+    const std::int64_t wire_ns =
+        wire_rule_ ? Line_Timing::Earliest_Answer_Ns(baud_, 1) + 500'000 : 0;
+    return std::max(wire_ns, timing_.Quiet_After_Answer_Ns());
 }
 
 int Board_Session::Recovery_Ms() const {
@@ -270,6 +286,9 @@ bool Board_Session::Take_Open(const QString &port, int baud, const Link_Open &li
     recovering_ = false;
     looks_ = 0;
     written_.clear();
+    timing_.Reset();
+    wire_rule_ = baud > 0;
+    version_doubted_ = false;
     const qint64 stale_bytes =
         link_
             .APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("STALE BYTES")})
@@ -403,6 +422,7 @@ void Board_Session::Tell_Stopped(Command &command) {
 }
 
 void Board_Session::Read_Version() {
+    version_doubted_ = false;
     Version_Step(Frame_Protocol_Parser::CMD_VERSION_MAJOR);
 }
 
@@ -417,7 +437,7 @@ void Board_Session::Write_Code(int code, int quiet_ms, Write_Done done, Write_St
     Command command;
     command.cmd = Frame_Protocol_Parser::CMD_PPC_WRITE;
     command.data = std::clamp(code, 0, 255);
-    command.quiet_ms = quiet_ms > 0 ? quiet_ms : Quiet_Ms();
+    command.quiet_ms = quiet_ms;
     command.done = std::move(done);
     command.answered = std::move(answered);
     command.sent = std::move(sent);
@@ -435,8 +455,28 @@ void Board_Session::Queue(Command command) {
     Start_Next();
 }
 
+Board_Session::Answer_Window Board_Session::Window_For(int cmd, bool wire_rule, int baud,
+                                                       const Board_Timing &timing) {
+    Answer_Window window;
+    if (cmd != Frame_Protocol_Parser::CMD_PPC_WRITE) {
+        return window;
+    }
+    if (wire_rule) {
+        window.first_after_ns = Line_Timing::Match_Limit_Ns(baud, 1);
+        window.complete_after_ns = Line_Timing::Match_Limit_Ns(baud, 2);
+    }
+    window.complete_after_ns =
+        std::max(window.complete_after_ns, timing.Earliest_Complete_Ns(Board_Timing::Kind::Ppc));
+    return window;
+}
+
+bool Board_Session::Line_Held() const {
+    return std::any_of(unconfirmed_.begin(), unconfirmed_.end(),
+                       [](const Unconfirmed &held) { return held.holds_line; });
+}
+
 void Board_Session::Start_Next() {
-    if (!ready_ || active_ || recovering_ || queued_.empty()) {
+    if (!ready_ || active_ || recovering_ || queued_.empty() || Line_Held()) {
         Maybe_Quiet();
         return;
     }
@@ -449,8 +489,14 @@ void Board_Session::Start_Next() {
     }
     looks_ = 0;
     // The worker learns of the write, with its time, before the board can
-    // answer it; the time is taken before the bytes go out.
-    active_->written_ns = worker_->Note_Write(active_->number, active_->cmd);
+    // answer it; the time is taken before the bytes go out. A version
+    // answer names the request it answers, so it is taken whenever it
+    // comes after it; a PPC answer no sooner than the wire can carry it and
+    // this board can give it.
+    const Answer_Window window = Window_For(active_->cmd, wire_rule_, baud_, timing_);
+    active_->complete_after_ns = window.complete_after_ns;
+    active_->written_ns = worker_->Note_Write(active_->number, active_->cmd, window.first_after_ns,
+                                              window.complete_after_ns);
     answer_limit_.start(timeout_ms_);
     link_.APP_IF_Writeline(active_->cmd, active_->data);
     if (active_->sent) {
@@ -489,13 +535,26 @@ QString Board_Session::Write_Name(std::uint64_t number) const {
 
 // A frame of a later write shows that nothing more of the earlier ones can
 // come: the line carries frames in order.
-void Board_Session::Confirm_Before(std::uint64_t number) {
+// vouching: the later frame was an answer in this board's timing.
+void Board_Session::Confirm_Before(std::uint64_t number, bool vouching) {
     while (!unconfirmed_.empty() && unconfirmed_.front().number < number) {
         Unconfirmed held = std::move(unconfirmed_.front());
         unconfirmed_.pop_front();
-        if (held.done) {
-            held.done(held.outcome);
-        }
+        Confirm(std::move(held), vouching);
+    }
+}
+
+void Board_Session::Confirm(Unconfirmed held, bool vouching) {
+    held.outcome.vouched = vouching && held.outcome.in_timing.value_or(false);
+    const bool held_line = held.holds_line;
+    if (held.answered) {
+        held.answered();
+    }
+    if (held.done) {
+        held.done(held.outcome);
+    }
+    if (held_line) {
+        Start_Next();
     }
 }
 
@@ -503,7 +562,7 @@ void Board_Session::Handle(const Board_Answer &answer) {
     using Kind = Board_Answer::Kind;
     if (answer.kind == Kind::Port_Lost) {
         // Nothing more can come to cast doubt on what was answered.
-        Confirm_Before(writes_ + 1);
+        Confirm_Before(writes_ + 1, false);
         if (active_) {
             Finish_Active(Outcome_Of(*active_, Result::Port_Lost));
         }
@@ -516,10 +575,10 @@ void Board_Session::Handle(const Board_Answer &answer) {
         // The next write goes out first; the earlier answers this one
         // confirms are told after it, off the path from answer to write.
         Answered(answer);
-        Confirm_Before(answer.write);
+        Confirm_Before(answer.write, last_in_timing_);
         return;
     }
-    Confirm_Before(answer.write);
+    Confirm_Before(answer.write, false);
     if (recovering_ && answer.write == timed_out_write_) {
         emit late_answer(
             QStringLiteral("The board answered %1 after the %2 s time-out. Not taken as a result.")
@@ -543,18 +602,42 @@ void Board_Session::Answered(const Board_Answer &answer) {
         answer_limit_.stop();
         Command command = std::move(*active_);
         active_.reset();
+        const std::int64_t round_trip_ns = answer.received_ns - command.written_ns;
         Write_Outcome outcome = Outcome_Of(command, Result::Answered);
         outcome.record = answer.record;
         outcome.round_trip_ms = round_trip_ms;
+        outcome.in_timing = timing_.In_Timing(Board_Timing::Kind::Ppc, round_trip_ns);
+        last_in_timing_ = outcome.in_timing.value_or(false);
+        const bool odd = outcome.in_timing.has_value() && !*outcome.in_timing;
+        // Every answer teaches it, so that the measure follows a board that
+        // changes its pace; a shift stops the run before it misleads.
+        timing_.Add(Board_Timing::Kind::Ppc, round_trip_ns);
         if (command.doubted) {
             outcome.result = Result::Unexpected;
             if (command.done) {
                 command.done(outcome);
             }
         } else {
-            unconfirmed_.push_back(
-                Unconfirmed{command.number, outcome, std::move(command.done),
-                            answer.received_ns + std::int64_t(command.quiet_ms) * 1'000'000});
+            // Confirmed once quiet long enough for this board, no sooner
+            // than the least quiet time after the write.
+            std::int64_t confirm_ns = std::max(command.written_ns + MIN_QUIET_MS * MS_NS,
+                                               answer.received_ns + Quiet_After_Answer_Ns());
+            if (command.quiet_ms > 0) {
+                confirm_ns = std::max(confirm_ns, answer.received_ns + command.quiet_ms * MS_NS);
+            } else if (command.quiet_ms == LISTEN_TO_END) {
+                confirm_ns = std::max(confirm_ns, answer.received_ns + timing_.Final_Listen_Ns());
+            }
+            Unconfirmed held{command.number, outcome, std::move(command.done),
+                             confirm_ns,     false,   {}};
+            if (odd) {
+                // Its own answer may still be on its way: nothing is written
+                // until the board had time to send it.
+                held.holds_line = true;
+                held.confirm_ns =
+                    std::max(confirm_ns, answer.received_ns + timing_.Hold_After_Odd_Answer_Ns());
+                held.answered = std::exchange(command.answered, nullptr);
+            }
+            unconfirmed_.push_back(std::move(held));
             Arm_Deadlines();
         }
         if (command.answered) {
@@ -573,11 +656,13 @@ void Board_Session::Answered(const Board_Answer &answer) {
         // in under this write, not under whatever is written next.
         active_->held = outcome;
         active_->held_until_ns =
-            answer.received_ns + std::int64_t(std::max(active_->quiet_ms, Quiet_Ms())) * 1'000'000;
+            std::max(answer.received_ns + Quiet_After_Answer_Ns(),
+                     answer.received_ns + std::max(active_->quiet_ms, MIN_QUIET_MS) * MS_NS);
         Arm_Deadlines();
         break;
     }
     case Kind::Version_Part: {
+        Measure_Version(answer.received_ns - active_->written_ns);
         const int step = (answer.cmd - Frame_Protocol_Parser::RSP_VERSION_MAJOR) / 2;
         version_parts_[std::clamp(step, 0, 2)] = answer.value;
         if (answer.cmd != Frame_Protocol_Parser::RSP_VERSION_MINOR) {
@@ -589,6 +674,12 @@ void Board_Session::Answered(const Board_Answer &answer) {
             break;
         }
         Finish_Active(Write_Outcome{});
+        if (version_doubted_) {
+            emit version_failed(QStringLiteral(
+                "The board sent more answers than the firmware version request asks for: the "
+                "version it gave is not trusted."));
+            break;
+        }
         emit version(version_parts_[0], version_parts_[1], version_parts_[2]);
         break;
     }
@@ -597,9 +688,29 @@ void Board_Session::Answered(const Board_Answer &answer) {
     }
 }
 
+void Board_Session::Measure_Version(std::int64_t round_trip_ns) {
+    timing_.Add(Board_Timing::Kind::Version, round_trip_ns);
+    if (!wire_rule_ || round_trip_ns >= Line_Timing::Match_Limit_Ns(baud_, 1)) {
+        return;
+    }
+    // No wire at this baud rate carries a request and its answer this fast:
+    // the board sits behind a faster link, whatever its nominal speed.
+    wire_rule_ = false;
+    worker_->Set_Line_Baud(0);
+    emit faster_than_wire(
+        QStringLiteral("The board answers in %1 ms, sooner than a %2-baud line could: a USB "
+                       "link; answers are matched by its measured timing.")
+            .arg(QString::number(round_trip_ns / 1e6, 'f', 1))
+            .arg(baud_));
+}
+
 // An answer that no write waits for: the write it came after may have taken
 // an answer that was not its own.
 void Board_Session::Surplus(const Board_Answer &answer) {
+    if ((active_ && active_->cmd != Frame_Protocol_Parser::CMD_PPC_WRITE) ||
+        Write_Name(answer.write) == QLatin1String("the firmware version request")) {
+        version_doubted_ = true;
+    }
     const QString after = Write_Name(answer.write);
     const QString text =
         after.isEmpty()
@@ -617,6 +728,9 @@ void Board_Session::Surplus(const Board_Answer &answer) {
         emit unexpected_answer(text, bool(doubted.done));
         if (doubted.done) {
             doubted.done(doubted.outcome);
+        }
+        if (doubted.holds_line) {
+            Start_Next();
         }
         Maybe_Quiet();
         return;
@@ -667,12 +781,10 @@ void Board_Session::Check_Deadlines() {
     // A surplus to an earlier write can come until a later write could
     // itself be answered.
     const std::int64_t later_write_ns =
-        active_ && !active_->held
-            ? active_->written_ns + Line_Timing::Match_Limit_Ns(baud_, 2) + 1'000'000
-            : 0;
+        active_ && !active_->held ? active_->written_ns + active_->complete_after_ns + MS_NS : 0;
     while (!unconfirmed_.empty() &&
            std::max(unconfirmed_.front().confirm_ns, later_write_ns) <= now) {
-        Confirm_Before(unconfirmed_.front().number + 1);
+        Confirm_Before(unconfirmed_.front().number + 1, true);
     }
     if (active_ && active_->held && active_->held_until_ns <= now) {
         Finish_Active(*active_->held);

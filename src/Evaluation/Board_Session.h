@@ -6,9 +6,17 @@
 // handshake and writes PPC codes one at a time, each with its own answer.
 //
 // The line carries no sequence numbers, so answers are matched to writes by
-// what the line can carry (Line_Timing):
+// what the line can carry (Line_Timing) and what this board is measured to
+// do (Board_Timing):
 // - a frame that came sooner than the line could carry the write and its
-//   answer was on its way before the write, and is not its answer;
+//   answer was on its way before the write, and is not its answer; nor is a
+//   complete answer that came in under half this board's shortest round trip;
+// - a board whose version answers come sooner than the wire could carry them
+//   sits behind a faster link (native USB): the wire's rule is off for that
+//   connection, and its measured timing alone decides;
+// - an answer that came outside this board's timing holds the line for a
+//   while before anything else is written, so that the write's own answer,
+//   if it is still on its way, shows up as a surplus;
 // - nothing is written while a write is in flight: a new write waits until
 //   the one before has its answer or its time-out;
 // - after a time-out the line is in doubt for one more answer time-out: what
@@ -21,6 +29,7 @@
 #include "APP/APP_Wrapper.h"
 #include "APP/GUI_Worker.h"
 #include "Common/Link_Types.h"
+#include "Evaluation/Board_Timing.h"
 #include "Evaluation/Connect_Error.h"
 
 #include <QObject>
@@ -51,6 +60,17 @@ public:
         std::optional<Response_Record> record;
         int error = 0;            // the error byte of an error answer
         double round_trip_ms = 0; // from the write to its answer's arrival
+        // Whether the answer came within this board's measured timing;
+        // empty while that timing is not known yet, or with no answer.
+        std::optional<bool> in_timing;
+        // Confirmed by a quiet time or by a later answer in timing, its own
+        // answer in timing: an answer the program can vouch for.
+        bool vouched = false;
+        // Whether an answer of the board's came for it (any result).
+        bool Has_Answer() const {
+            return result == Result::Answered || result == Result::Error_Answer ||
+                   (result == Result::Unexpected && record.has_value());
+        }
     };
     using Write_Done = std::function<void(const Write_Outcome &)>;
     using Write_Step = std::function<void()>;
@@ -63,10 +83,21 @@ public:
     void Set_Settle_Ms(int ms) { settle_ms_ = ms; }
     void Set_Answer_Timeout_Ms(int ms) { timeout_ms_ = ms; }
     int Answer_Timeout_Ms() const { return timeout_ms_; }
-    // How long an answered write listens for surplus answers before it is
-    // confirmed, when no later write confirms it sooner: a few frame times
-    // at the line's baud rate.
+    // The least time from a write to its confirmation, when no later write
+    // confirms it sooner (5 ms, for the threads that hand an answer on).
     int Quiet_Ms() const;
+    // The quiet_ms of Write_Code for the last write of a run: it listens
+    // after its answer as long as the board could take to answer once more.
+    static constexpr int LISTEN_TO_END = -1;
+    // How long the end of a run listens after its last answer.
+    int Final_Listen_Ms() const;
+    // What this connection has measured of the board.
+    const Board_Timing &Timing() const { return timing_; }
+    // Whether answers are held to the nominal wire's carrying time; false
+    // on a link measured to be faster (native USB).
+    bool Wire_Rule() const { return wire_rule_; }
+    // The median PPC round trip measured on this connection, 0 before any.
+    double Median_Round_Trip_Ms() const;
     // How long the line stays in doubt after a time-out: one more answer
     // time-out, and never less than the default one (1 s).
     int Recovery_Ms() const;
@@ -108,12 +139,12 @@ public:
     // time-out: version() or version_failed() follows.
     void Read_Version();
     // Writes one PPC code; done gets exactly one outcome, once the answer is
-    // confirmed (quiet_ms after it, 0 for Quiet_Ms(), unless a later write's
-    // answer confirms it first). answered, if given, follows as soon as the
-    // answer came, before it is confirmed: the line is free for the next
-    // write. sent follows when the code goes out. A write asked for while
-    // another one waits to be sent replaces that one (which ends Stopped):
-    // only the latest wish is written.
+    // confirmed: after a quiet time fit for this board (at least quiet_ms
+    // after the answer when quiet_ms > 0; LISTEN_TO_END for a run's last
+    // write), unless a later write's answer confirms it first. answered, if given, follows as soon
+    // as the answer came, before it is confirmed: the line is free for the next write. sent follows
+    // when the code goes out. A write asked for while another one waits to be sent replaces that
+    // one (which ends Stopped): only the latest wish is written.
     void Write_Code(int code, int quiet_ms, Write_Done done, Write_Step answered = {},
                     Write_Step sent = {});
     // Ends every waiting command with Stopped. A write in flight is told
@@ -125,6 +156,16 @@ public:
     void Drop_Waiting();
 
     static constexpr int DEFAULT_BAUD = 115200;
+    // When the answer to a write can come at the soonest, counted from the
+    // write: its first frame, and the whole answer. A version answer names
+    // the request it answers and is taken whenever it comes after it; a PPC
+    // answer no sooner than the wire can carry it (while its rule holds) and
+    // never in under half this board's shortest round trip.
+    struct Answer_Window {
+        std::int64_t first_after_ns = 0;
+        std::int64_t complete_after_ns = 0;
+    };
+    static Answer_Window Window_For(int cmd, bool wire_rule, int baud, const Board_Timing &timing);
     static QString No_Version_Text(int timeout_ms);
     // The failure sentences, alike for the window and the command line.
     // "the board answered with error 0x03", "no answer within 1 s", ...
@@ -144,6 +185,9 @@ signals:
     void ready(int discarded_frames);
     void version(int major, int feature, int minor);
     void version_failed(const QString &reason);
+    // The board answers sooner than the nominal wire could carry: its link is
+    // faster (native USB), and answers are matched by its measured timing.
+    void faster_than_wire(const QString &text);
     // An answer that no write was waiting for; text describes it. When
     // told_to_write, a write's outcome (Unexpected) says it as well.
     void unexpected_answer(const QString &text, bool told_to_write);
@@ -175,6 +219,8 @@ private:
         bool doubted = false;
         // Its time-out found the program stopped, and it listened again.
         bool waited_again = false;
+        // The earliest that its answer can be complete, after written_ns.
+        std::int64_t complete_after_ns = 0;
     };
     // An answered write waiting to be confirmed.
     struct Unconfirmed {
@@ -182,6 +228,10 @@ private:
         Write_Outcome outcome;
         Write_Done done;
         std::int64_t confirm_ns = 0;
+        // Its answer came outside the board's timing: nothing is written
+        // until it is confirmed, and answered then follows.
+        bool holds_line = false;
+        Write_Step answered;
     };
     // What the link said to an open.
     struct Link_Open {
@@ -216,7 +266,8 @@ private:
     void Take_Answers(int connection);
     void Handle(const Board_Answer &answer);
     void Answered(const Board_Answer &answer);
-    void Confirm_Before(std::uint64_t number);
+    void Confirm_Before(std::uint64_t number, bool vouching);
+    std::int64_t Quiet_After_Answer_Ns() const;
     void Surplus(const Board_Answer &answer);
     void Finish_Active(Write_Outcome outcome);
     void Answer_Timed_Out();
@@ -228,6 +279,9 @@ private:
     void Maybe_Quiet();
     void Stop_Worker();
     void Version_Step(int cmd);
+    void Measure_Version(std::int64_t round_trip_ns);
+    void Confirm(Unconfirmed held, bool by_quiet);
+    bool Line_Held() const;
     QString Write_Name(std::uint64_t number) const;
 
     APP_Wrapper &link_;
@@ -265,6 +319,12 @@ private:
     bool recovering_ = false;
     std::uint64_t timed_out_write_ = 0;
     int version_parts_[3] = {0, 0, 0};
+    // A surplus came during the handshake: the version is not trusted.
+    bool version_doubted_ = false;
+    Board_Timing timing_;
+    bool wire_rule_ = true;
+    // Whether the last PPC answer came within the board's timing.
+    bool last_in_timing_ = false;
     // The latest writes: number, command and data, for naming them.
     struct Written {
         std::uint64_t number = 0;

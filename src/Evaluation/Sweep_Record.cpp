@@ -21,9 +21,9 @@ int Sweep_Record::Row_Flags(int i) const {
     } else if (row.record->ack == 0) {
         flags |= No_Ack;
     }
-    // The row an answer that nothing waited for ended on: from there on the
-    // answers and the codes may have come apart.
-    if (outcome == Sweep_Run::Outcome::Unexpected && i == rows.size() - 1) {
+    // From the first untrusted row on, the answers and the codes may have
+    // come apart (Sweep_Run::Kept, the rule every output follows).
+    if (i >= Sweep_Run::Kept(rows)) {
         flags |= Not_Trusted;
     }
     return flags;

@@ -73,7 +73,9 @@ void Sweep_Run::Abandon() {
         return;
     }
     if (flight_code_ >= 0) {
-        Add(Result{flight_code_, std::nullopt, 0, 0});
+        Result unanswered;
+        unanswered.code = flight_code_;
+        Add(unanswered);
     }
     Finish(Outcome::Stopped);
 }
@@ -88,8 +90,10 @@ void Sweep_Run::Write_Next() {
     const int sweep = sweeps_;
     ++in_flight_;
     flight_code_ = code;
+    // The last code listens after its answer as long as the board could
+    // take to answer once more, before the sweep says it is done.
     session_.Write_Code(
-        code, session_.Quiet_Ms(),
+        code, code == last_ ? Board_Session::LISTEN_TO_END : 0,
         [this, sweep](const Board_Session::Write_Outcome &outcome) {
             if (sweep == sweeps_) {
                 Take(outcome);
@@ -135,8 +139,13 @@ void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
         return;
     }
     using R = Board_Session::Result;
-    Result result{outcome.code, outcome.result == R::Answered ? outcome.record : std::nullopt,
-                  outcome.error, outcome.round_trip_ms};
+    Result result;
+    result.code = outcome.code;
+    result.record = outcome.result == R::Answered ? outcome.record : std::nullopt;
+    result.error = outcome.error;
+    result.round_trip_ms = outcome.Has_Answer() ? outcome.round_trip_ms : 0;
+    result.in_timing = outcome.in_timing;
+    result.vouched = outcome.vouched;
     if (outcome.result == R::Unexpected) {
         // Its answer may be another code's: kept for the record, not trusted.
         result.record = outcome.record;
@@ -168,8 +177,53 @@ void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
     }
 }
 
+// Answers shifted somewhere at or before the first untrusted row. The shift
+// began at the first row since the last answer the program can vouch for
+// whose answer came outside the board's timing; with none, at the first row
+// after that vouched answer. Every row from there on is untrusted.
+void Sweep_Run::Untrust_From_Shift() {
+    int first = -1;
+    for (int i = 0; i < results_.size(); ++i) {
+        if (!results_[i].trusted) {
+            first = i;
+            break;
+        }
+    }
+    if (first < 0) {
+        return;
+    }
+    int tail = 0;
+    for (int i = first - 1; i >= 0; --i) {
+        if (results_[i].vouched) {
+            tail = i + 1;
+            break;
+        }
+    }
+    int start = tail;
+    for (int i = tail; i <= first; ++i) {
+        if (results_[i].in_timing == false) {
+            start = i;
+            break;
+        }
+    }
+    for (int i = start; i < results_.size(); ++i) {
+        results_[i].trusted = false;
+    }
+}
+
+int Sweep_Run::Kept(const QVector<Result> &results) {
+    int kept = 0;
+    while (kept < results.size() && results[kept].trusted) {
+        ++kept;
+    }
+    return kept;
+}
+
 void Sweep_Run::Finish(Outcome outcome) {
     disconnect(unexpected_watch_);
+    if (outcome == Outcome::Unexpected) {
+        Untrust_From_Shift();
+    }
     elapsed_s_ = since_start_.nsecsElapsed() / 1e9;
     ended_utc_ = QDateTime::currentDateTimeUtc();
     stopped_at_ = results_.isEmpty() ? first_ : results_.last().code;
@@ -239,7 +293,7 @@ QString Sweep_Run::Summary() const {
     int without_ack = 0;
     std::vector<double> trips;
     for (const Result &result : results_) {
-        if (!result.trusted) {
+        if (!result.trusted || !result.Has_Answer()) {
             continue;
         }
         trips.push_back(result.round_trip_ms);
@@ -277,18 +331,17 @@ QString Sweep_Run::CSV_Row(const Result &r, double fs) {
                              Optional_Field(r.record, &Response_Record::manual_data),
                              Optional_Field(r.record, &Response_Record::address),
                              Optional_Field(r.record, &Response_Record::auto_crc),
-                             QString::number(r.error),
-                             Milliseconds(r.round_trip_ms, 3)};
+                             r.Has_Answer() ? QString::number(r.error) : QString(),
+                             r.Has_Answer() ? Milliseconds(r.round_trip_ms, 3) : QString()};
     return row.join(QLatin1Char(','));
 }
 
 QString Sweep_Run::CSV(const QVector<Result> &results, double fs) {
     QString text = CSV_Header() + QLatin1Char('\n');
-    for (const Result &r : results) {
-        if (!r.trusted) {
-            break; // from here on the rows may belong to other codes
-        }
-        text += CSV_Row(r, fs) + QLatin1Char('\n');
+    // From the first untrusted row on, the rows may belong to other codes.
+    const int kept = Kept(results);
+    for (int i = 0; i < kept; ++i) {
+        text += CSV_Row(results[i], fs) + QLatin1Char('\n');
     }
     return text;
 }

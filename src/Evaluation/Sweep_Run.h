@@ -30,9 +30,17 @@ public:
         std::optional<Response_Record> record; // empty for an error answer or none
         int error = 0;                         // error byte of an error answer, else 0
         double round_trip_ms = 0;              // from the write to the answer
-        // false for the answer that a surplus answer cast doubt on: it may
-        // belong to another code.
+        // false from the code where answers may have shifted on: such a row
+        // may carry another code's answer. Every output keeps only the rows
+        // before the first untrusted one (Kept).
         bool trusted = true;
+        // Whether its answer came within the board's measured timing; empty
+        // while that was not known, or with no answer.
+        std::optional<bool> in_timing;
+        // An answer the program can vouch for (Board_Session::Write_Outcome).
+        bool vouched = false;
+        // Whether the board answered it at all (with a record or an error).
+        bool Has_Answer() const { return record.has_value() || error != 0; }
     };
 
     enum class Outcome {
@@ -83,6 +91,8 @@ public:
     QString Summary() const;
     // The first code whose row cannot be trusted, if any.
     std::optional<int> First_Untrusted() const;
+    // The rows that every output keeps: those before the first untrusted one.
+    static int Kept(const QVector<Result> &results);
     // Header row and one row per trusted result; VOUT1 at full scale fs.
     static QString CSV(const QVector<Result> &results, double fs);
     bool Write_CSV(QIODevice &out, double fs) const;
@@ -106,6 +116,7 @@ private:
     void Take(const Board_Session::Write_Outcome &outcome);
     void Add(const Result &result);
     void Finish(Outcome outcome);
+    void Untrust_From_Shift();
 
     Board_Session &session_;
     int first_ = 0;

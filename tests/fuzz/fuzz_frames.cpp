@@ -241,7 +241,7 @@ public:
         mark.number = ++writes_;
         mark.cmd = cmd;
         marks_.push_back(mark);
-        matcher_.Note_Write(writes_, cmd, Tick());
+        matcher_.Note_Write(writes_, cmd, Tick(), 0, 0);
     }
 
     void Clear() {

@@ -232,20 +232,28 @@ QByteArray FakeBoard::data17(std::uint8_t code) {
 }
 
 void FakeBoard::sendPaced(const QByteArray &bytes, std::chrono::steady_clock::time_point received) {
+    using namespace std::chrono;
     int baud = 0;
+    int tick_ms = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         baud = line_baud_;
-        received += std::chrono::milliseconds(answer_delay_ms_);
+        tick_ms = tick_ms_;
+        received += microseconds(answer_delay_us_);
     }
-    if (baud <= 0) {
-        send(bytes);
-        return;
-    }
-    for (int at = 0, k = 1; at < bytes.size(); at += Line_Timing::FRAME_BYTES, ++k) {
-        std::this_thread::sleep_until(
-            received + std::chrono::nanoseconds(Line_Timing::Earliest_Answer_Ns(baud, k)));
-        send(bytes.mid(at, Line_Timing::FRAME_BYTES));
+    // Ten 10-bit bytes a frame: the command crosses the line, then the k-th
+    // answer frame follows it.
+    const nanoseconds frame_time(baud > 0 ? 100LL * 1'000'000'000 / baud : 0);
+    for (int at = 0, k = 1; at < bytes.size(); at += 10, ++k) {
+        steady_clock::time_point due = received + frame_time * (1 + k);
+        if (tick_ms > 0) {
+            // Held in the adapter until its next tick.
+            const nanoseconds tick = milliseconds(tick_ms);
+            const nanoseconds since = due.time_since_epoch();
+            due = steady_clock::time_point(((since + tick - nanoseconds(1)) / tick) * tick);
+        }
+        std::this_thread::sleep_until(due);
+        send(bytes.mid(at, 10));
     }
 }
 
@@ -258,9 +266,14 @@ void FakeBoard::sendLater(const QByteArray &bytes, int delay_ms) {
     });
 }
 
-void FakeBoard::setAnswerDelay(int ms) {
+void FakeBoard::setAnswerDelayUs(int us) {
     std::lock_guard<std::mutex> lock(mutex_);
-    answer_delay_ms_ = ms;
+    answer_delay_us_ = us;
+}
+
+void FakeBoard::setTickMs(int tick_ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tick_ms_ = tick_ms;
 }
 
 void FakeBoard::sendAnswer(const QByteArray &bytes) {

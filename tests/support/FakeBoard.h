@@ -11,9 +11,11 @@
 //                          17: data0 = c,
 //                              data1 = addressOf(c) << 5 | autoCrcOf(c)
 // Only frames that pass the marker and CRC checks are answered, and no sooner
-// than a real line could carry the command and each answer frame
-// (Line_Timing, at lineBaud(); setLineBaud(0) answers at once). What a test
-// sends with send() goes out at once.
+// than a real line could carry the command and each answer frame (its own
+// reckoning of 10-bit bytes at the line's baud rate; setLineBaud(0) answers
+// at once). A board of its own timing adds its answer time (setAnswerDelay,
+// setAnswerDelayUs) and, behind a USB adapter, releases bytes only at the
+// adapter's ticks (setTickMs). What a test sends with send() goes out at once.
 
 #include "Common/Link_Types.h"
 
@@ -47,7 +49,11 @@ public:
     // speaks late; the threads end with the board.
     void sendLater(const QByteArray &bytes, int delay_ms);
     // Auto answers wait this much longer than the line needs (default 0).
-    void setAnswerDelay(int ms);
+    void setAnswerDelay(int ms) { setAnswerDelayUs(ms * 1000); }
+    void setAnswerDelayUs(int us);
+    // Answer bytes reach the program only at multiples of tick_ms (0: at once),
+    // as through a USB adapter's latency timer.
+    void setTickMs(int tick_ms);
     // Sends bytes as the answer to the last frame received: each 10-byte
     // frame no sooner than the line could carry it (waits for that).
     void sendAnswer(const QByteArray &bytes);
@@ -106,7 +112,8 @@ private:
     QList<QByteArray> frames_;
     bool auto_answer_ = false;
     std::chrono::steady_clock::time_point last_frame_at_{};
-    int answer_delay_ms_ = 0;
+    int answer_delay_us_ = 0;
+    int tick_ms_ = 0;
     std::vector<std::thread> later_;
     int line_baud_;
     std::uint8_t version_[3] = {1, 2, 3};
