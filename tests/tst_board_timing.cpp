@@ -78,16 +78,20 @@ void tst_board_timing::measure_of_a_board() {
     Board_Timing timing;
     QCOMPARE(timing.In_Timing(Board_Timing::Kind::Ppc, 20 * MS), std::optional<bool>());
     timing.Add(Board_Timing::Kind::Version, 400 * US);
-    // Before any PPC answer, the version answers' floor stands for it.
-    QCOMPARE(timing.Earliest_Complete_Ns(Board_Timing::Kind::Ppc), 200 * US);
+    // Before PPC answers were measured, the version answers' floor stands
+    // for theirs; one slow answer alone does not set it.
+    QCOMPARE(timing.Earliest_Complete_Ns(Board_Timing::Kind::Ppc), 80 * US);
+    timing.Add(Board_Timing::Kind::Ppc, 110 * MS);
+    QCOMPARE(timing.Earliest_Complete_Ns(Board_Timing::Kind::Ppc), 80 * US);
+    timing.Reset();
+    timing.Add(Board_Timing::Kind::Version, 400 * US);
     for (std::int64_t ms : {20, 21, 20, 22, 20, 21, 20, 20, 21, 20}) {
         timing.Add(Board_Timing::Kind::Ppc, ms * MS);
     }
-    timing.Add(Board_Timing::Kind::Ppc, 3 * MS); // one odd early answer
     QCOMPARE(timing.Floor_Ns(Board_Timing::Kind::Ppc), 20 * MS);
     QCOMPARE(timing.Median_Ns(Board_Timing::Kind::Ppc), 20 * MS);
     QCOMPARE(timing.Spread_Ns(Board_Timing::Kind::Ppc), 1 * MS);
-    QCOMPARE(timing.Earliest_Complete_Ns(Board_Timing::Kind::Ppc), 10 * MS);
+    QCOMPARE(timing.Earliest_Complete_Ns(Board_Timing::Kind::Ppc), 4 * MS);
     QCOMPARE(timing.In_Timing(Board_Timing::Kind::Ppc, 21 * MS), std::optional<bool>(true));
     QCOMPARE(timing.In_Timing(Board_Timing::Kind::Ppc, 12 * MS), std::optional<bool>(false));
     QCOMPARE(timing.In_Timing(Board_Timing::Kind::Ppc, 150 * MS), std::optional<bool>(false));
@@ -108,14 +112,14 @@ void tst_board_timing::matcher_by_synthetic_times_data() {
     QTest::newRow("wire, sooner than the line carries") << true << QList<int>{} << 2300 << false;
     QTest::newRow("wire, as soon as the line carries") << true << QList<int>{} << 2700 << true;
     QTest::newRow("wire, one frame time only") << true << QList<int>{} << 1800 << false;
-    // A 20 ms board: a pair 3 ms after a write is the write before's.
+    // A 20 ms board: a pair in under 4 ms after a write is the write before's.
     QList<int> slow{20000, 20100, 19900, 20000};
     QTest::newRow("20 ms board, 3 ms") << true << slow << 3000 << false;
-    QTest::newRow("20 ms board, 9 ms") << true << slow << 9000 << false;
-    QTest::newRow("20 ms board, 11 ms") << true << slow << 11000 << true;
+    QTest::newRow("20 ms board, 3.8 ms") << true << slow << 3800 << false;
+    QTest::newRow("20 ms board, 4.2 ms") << true << slow << 4200 << true;
     // Native USB: the wire's rule is off; the board's own floor decides.
     QList<int> usb{200, 210, 190, 200};
-    QTest::newRow("usb, under half its floor") << false << usb << 60 << false;
+    QTest::newRow("usb, under a fifth of its floor") << false << usb << 30 << false;
     QTest::newRow("usb, sooner than any wire") << false << usb << 150 << true;
 }
 

@@ -469,8 +469,8 @@ void tst_main_window::late_answer_never_moves_the_readout() {
         Count_Messages(mw, "PPC code 40 not applied: the board answered with error 0x03; the "
                            "chip keeps code 17.") == 1,
         6000);
-    QCOMPARE(Count_Messages(mw, "PPC code 30 not applied: no answer within 1 s; the chip keeps "
-                                "code 17."),
+    QCOMPARE(Count_Messages(mw, "PPC code 30 not confirmed: no answer within 1 s; the chip's "
+                                "code is not known."),
              1);
     QCOMPARE(Count_Messages(mw, "The board answered PPC code 30 after the 1 s time-out. Not "
                                 "taken as a result."),

@@ -12,17 +12,14 @@ bool Is_Ppc_Answer(int cmd) {
 }
 } // namespace
 
-// The data frame (17) of a surplus answer whose status frame (16) came: the
-// board sends them in that order, so a lone 17 completes nothing and a 16
-// after it starts a new answer. The 17 stays with the 16's write
+// The other frame of a surplus answer. It stays with the first one's write
 // when it comes right behind it (within one and a half frame times; on an
 // unpaced line, whenever it comes next), though a later write could take it;
 // while no later write could, it is the surplus's rest whenever it comes.
 bool Answer_Matcher::Completes_Surplus(const Parsed_Frame &frame, bool back_to_back) const {
     const std::int64_t back_to_back_ns =
         3 * Line_Timing::FRAME_BYTES * Line_Timing::Byte_Ns(baud_) / 2;
-    return open_surplus_cmd_ == Frame_Protocol_Parser::RSP_PPC_STATUS &&
-           frame.cmd == Frame_Protocol_Parser::RSP_PPC_DATA &&
+    return open_surplus_cmd_ != 0 && Is_Ppc_Answer(frame.cmd) && frame.cmd != open_surplus_cmd_ &&
            (!back_to_back || baud_ <= 0 || frame.received_ns - open_surplus_ns_ <= back_to_back_ns);
 }
 
@@ -63,7 +60,13 @@ bool Answer_Matcher::Discards(std::int64_t received_ns) const {
 // second frame of a surplus pair stays with the first: the two came back to
 // back.
 void Answer_Matcher::Follow_Writes(const Parsed_Frame &frame) {
-    if (Completes_Surplus(frame, true) && !Awaits(frame)) {
+    // A 16 behind a lone surplus 17 is a new answer's first frame when a
+    // later write could take it: the board sends 16 before 17.
+    const bool later_write_could =
+        !writes_.empty() && writes_.front().first_ns <= frame.received_ns;
+    const bool new_answer_first =
+        frame.cmd == Frame_Protocol_Parser::RSP_PPC_STATUS && later_write_could;
+    if (Completes_Surplus(frame, true) && !Awaits(frame) && !new_answer_first) {
         return;
     }
     while (!writes_.empty() && writes_.front().first_ns <= frame.received_ns) {

@@ -10,7 +10,7 @@
 // do (Board_Timing):
 // - a frame that came sooner than the line could carry the write and its
 //   answer was on its way before the write, and is not its answer; nor is a
-//   complete answer that came in under half this board's shortest round trip;
+//   complete answer that came in under a fifth of this board's shortest round trip;
 // - a board whose version answers come sooner than the wire could carry them
 //   sits behind a faster link (native USB): the wire's rule is off for that
 //   connection, and its measured timing alone decides;
@@ -160,7 +160,7 @@ public:
     // write: its first frame, and the whole answer. A version answer names
     // the request it answers and is taken whenever it comes after it; a PPC
     // answer no sooner than the wire can carry it (while its rule holds) and
-    // never in under half this board's shortest round trip.
+    // never in under a fifth of this board's shortest round trip.
     struct Answer_Window {
         std::int64_t first_after_ns = 0;
         std::int64_t complete_after_ns = 0;

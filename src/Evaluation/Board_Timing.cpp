@@ -31,7 +31,7 @@ std::int64_t Board_Timing::Percentile_Ns(Kind kind, int percent) const {
 }
 
 std::int64_t Board_Timing::Floor_Ns(Kind kind) const {
-    return Percentile_Ns(kind, 10);
+    return Percentile_Ns(kind, 0);
 }
 
 std::int64_t Board_Timing::Median_Ns(Kind kind) const {
@@ -43,10 +43,10 @@ std::int64_t Board_Timing::Spread_Ns(Kind kind) const {
 }
 
 std::int64_t Board_Timing::Earliest_Complete_Ns(Kind kind) const {
-    if (kind == Kind::Ppc && ppc_.empty()) {
-        return Floor_Ns(Kind::Version) / 2;
+    if (Count(kind) >= FLOOR_SAMPLES) {
+        return Floor_Ns(kind) / FLOOR_FRACTION;
     }
-    return Floor_Ns(kind) / 2;
+    return kind == Kind::Ppc ? Floor_Ns(Kind::Version) / FLOOR_FRACTION : 0;
 }
 
 std::optional<bool> Board_Timing::In_Timing(Kind kind, std::int64_t round_trip_ns) const {

@@ -5,12 +5,13 @@
 // from every answered PPC write; the matching of answers to writes rests on
 // it, never on an assumed answer time.
 //
-// - floor: a robust shortest round trip of the recent answers (the tenth
-//   percentile, so that one odd early answer does not move it);
+// - floor: the shortest round trip of the recent answers that were taken
+//   (an answer that came too soon is a surplus and never measured);
 // - spread: how far the recent round trips reach above the floor (the
 //   ninetieth percentile less the floor);
-// - an answer complete in under half of the floor was on its way before its
-//   write (Earliest_Complete_Ns);
+// - an answer complete in under a fifth of the floor was on its way before
+//   its write (Earliest_Complete_Ns): a board that now and then answers far
+//   sooner than it mostly does is not taken for one that doubles answers;
 // - an answer in timing lies within the recent answers' range, widened by a
 //   tolerance; one outside it may belong to another write (In_Timing).
 // Version answers are kept apart from PPC answers: the board answers the
@@ -29,6 +30,11 @@ public:
     static constexpr std::size_t KEPT = 32;
     // Answers of a kind before its timing is taken as known.
     static constexpr std::size_t ESTABLISHED = 2;
+    // Answers of a kind before its floor turns answers away: one slow answer
+    // alone says little of how soon the board can answer.
+    static constexpr std::size_t FLOOR_SAMPLES = 4;
+    // A complete answer in under this part of the floor is not the write's.
+    static constexpr int FLOOR_FRACTION = 5;
 
     void Reset();
     void Add(Kind kind, std::int64_t round_trip_ns);
@@ -41,9 +47,9 @@ public:
     std::int64_t Spread_Ns(Kind kind) const;
 
     // The earliest that a complete answer of that kind can be this write's
-    // own, counted from the write: half the floor. Until PPC answers were
-    // measured, the version answers' floor stands for theirs (a PPC answer
-    // takes no less than a version answer).
+    // own, counted from the write: a fifth of the floor. Until enough PPC answers
+    // were measured, the version answers' floor stands for theirs (a PPC
+    // answer takes no less than a version answer).
     std::int64_t Earliest_Complete_Ns(Kind kind) const;
     // Whether a round trip lies within what this board does; nullopt while
     // the timing of that kind is not known yet.
