@@ -413,7 +413,8 @@ void tst_cli::lost_port() {
     }
     // Code 4 was written and got no answer: its row has no answer fields.
     QCOMPARE(rows.last().section(',', 0, 0), QString("4"));
-    QCOMPARE(rows.last().section(',', 2, 7), QString(",,,,,0"));
+    // No error and no round trip either: "0" would say the board answered.
+    QCOMPARE(rows.last().section(',', 2, 8), QString(",,,,,,"));
 }
 
 // The real avrdude speaks STK500v1 to the simulator: the command is shown

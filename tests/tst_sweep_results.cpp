@@ -617,6 +617,8 @@ void tst_sweep_results::row_marks() {
     last.code = 5;
     last.error = error;
     last.round_trip_ms = 2.0;
+    // The sweep marks the rows from the code where answers may have shifted.
+    last.trusted = !(flags & Sweep_Record::Not_Trusted);
     if (answered) {
         last.record = Response_Record{ack, 0, 5, 5, 0};
     }

@@ -60,13 +60,7 @@ bool Answer_Matcher::Discards(std::int64_t received_ns) const {
 // second frame of a surplus pair stays with the first: the two came back to
 // back.
 void Answer_Matcher::Follow_Writes(const Parsed_Frame &frame) {
-    // A 16 behind a lone surplus 17 is a new answer's first frame when a
-    // later write could take it: the board sends 16 before 17.
-    const bool later_write_could =
-        !writes_.empty() && writes_.front().first_ns <= frame.received_ns;
-    const bool new_answer_first =
-        frame.cmd == Frame_Protocol_Parser::RSP_PPC_STATUS && later_write_could;
-    if (Completes_Surplus(frame, true) && !Awaits(frame) && !new_answer_first) {
+    if (Completes_Surplus(frame, true) && !Awaits(frame)) {
         return;
     }
     while (!writes_.empty() && writes_.front().first_ns <= frame.received_ns) {
