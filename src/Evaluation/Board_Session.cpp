@@ -522,15 +522,23 @@ void Board_Session::Take_Answers(int connection) {
     }
 }
 
-QString Board_Session::Write_Name(std::uint64_t number) const {
+const Board_Session::Written *Board_Session::Find_Written(std::uint64_t number) const {
     for (const Written &write : written_) {
         if (write.number == number) {
-            return write.cmd == Frame_Protocol_Parser::CMD_PPC_WRITE
-                       ? QStringLiteral("PPC code %1").arg(write.data)
-                       : QStringLiteral("the firmware version request");
+            return &write;
         }
     }
-    return QString();
+    return nullptr;
+}
+
+QString Board_Session::Write_Name(std::uint64_t number) const {
+    const Written *write = Find_Written(number);
+    if (!write) {
+        return QString();
+    }
+    return write->cmd == Frame_Protocol_Parser::CMD_PPC_WRITE
+               ? QStringLiteral("PPC code %1").arg(write->data)
+               : QStringLiteral("the firmware version request");
 }
 
 // A frame of a later write shows that nothing more of the earlier ones can
@@ -656,8 +664,8 @@ void Board_Session::Answered(const Board_Answer &answer) {
         // in under this write, not under whatever is written next.
         active_->held = outcome;
         active_->held_until_ns =
-            std::max(answer.received_ns + Quiet_After_Answer_Ns(),
-                     answer.received_ns + std::max(active_->quiet_ms, MIN_QUIET_MS) * MS_NS);
+            answer.received_ns +
+            std::max(Quiet_After_Answer_Ns(), std::max(active_->quiet_ms, MIN_QUIET_MS) * MS_NS);
         Arm_Deadlines();
         break;
     }
@@ -707,8 +715,9 @@ void Board_Session::Measure_Version(std::int64_t round_trip_ns) {
 // An answer that no write waits for: the write it came after may have taken
 // an answer that was not its own.
 void Board_Session::Surplus(const Board_Answer &answer) {
+    const Written *after_write = Find_Written(answer.write);
     if ((active_ && active_->cmd != Frame_Protocol_Parser::CMD_PPC_WRITE) ||
-        Write_Name(answer.write) == QLatin1String("the firmware version request")) {
+        (after_write && after_write->cmd != Frame_Protocol_Parser::CMD_PPC_WRITE)) {
         version_doubted_ = true;
     }
     const QString after = Write_Name(answer.write);

@@ -332,6 +332,7 @@ private:
         int data = 0;
     };
     std::deque<Written> written_;
+    const Written *Find_Written(std::uint64_t number) const;
 
     static std::atomic<int> default_settle_ms_;
 };

@@ -8,38 +8,36 @@ constexpr std::int64_t MS = 1'000'000;
 } // namespace
 
 void Board_Timing::Reset() {
-    version_.clear();
-    ppc_.clear();
+    version_ = Measure{};
+    ppc_ = Measure{};
 }
 
 void Board_Timing::Add(Kind kind, std::int64_t round_trip_ns) {
-    std::deque<std::int64_t> &kept = kind == Kind::Version ? version_ : ppc_;
-    kept.push_back(std::max<std::int64_t>(0, round_trip_ns));
-    if (kept.size() > KEPT) {
-        kept.pop_front();
+    Measure &measure = kind == Kind::Version ? version_ : ppc_;
+    measure.kept.push_back(std::max<std::int64_t>(0, round_trip_ns));
+    if (measure.kept.size() > KEPT) {
+        measure.kept.pop_front();
     }
-}
-
-std::int64_t Board_Timing::Percentile_Ns(Kind kind, int percent) const {
-    const std::deque<std::int64_t> &kept = of(kind);
-    if (kept.empty()) {
-        return 0;
-    }
-    std::vector<std::int64_t> sorted(kept.begin(), kept.end());
+    std::vector<std::int64_t> sorted(measure.kept.begin(), measure.kept.end());
     std::sort(sorted.begin(), sorted.end());
-    return sorted[((sorted.size() - 1) * std::size_t(percent) + 50) / 100];
+    const auto percentile = [&sorted](std::size_t percent) {
+        return sorted[((sorted.size() - 1) * percent + 50) / 100];
+    };
+    measure.floor = sorted.front();
+    measure.median = percentile(50);
+    measure.p90 = percentile(90);
 }
 
 std::int64_t Board_Timing::Floor_Ns(Kind kind) const {
-    return Percentile_Ns(kind, 0);
+    return of(kind).floor;
 }
 
 std::int64_t Board_Timing::Median_Ns(Kind kind) const {
-    return Percentile_Ns(kind, 50);
+    return of(kind).median;
 }
 
 std::int64_t Board_Timing::Spread_Ns(Kind kind) const {
-    return Percentile_Ns(kind, 90) - Floor_Ns(kind);
+    return of(kind).p90 - of(kind).floor;
 }
 
 std::int64_t Board_Timing::Earliest_Complete_Ns(Kind kind) const {
@@ -58,8 +56,7 @@ std::optional<bool> Board_Timing::In_Timing(Kind kind, std::int64_t round_trip_n
     // A board's answers wander a little: a millisecond, a quarter of its
     // answer time or its own spread, whichever is most.
     const std::int64_t tolerance = std::max({MS, floor / 4, spread});
-    return round_trip_ns >= floor - tolerance &&
-           round_trip_ns <= Percentile_Ns(kind, 90) + tolerance;
+    return round_trip_ns >= floor - tolerance && round_trip_ns <= of(kind).p90 + tolerance;
 }
 
 std::int64_t Board_Timing::Quiet_After_Answer_Ns() const {

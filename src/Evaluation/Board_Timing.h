@@ -39,7 +39,7 @@ public:
     void Reset();
     void Add(Kind kind, std::int64_t round_trip_ns);
 
-    std::size_t Count(Kind kind) const { return of(kind).size(); }
+    std::size_t Count(Kind kind) const { return of(kind).kept.size(); }
     bool Established(Kind kind) const { return Count(kind) >= ESTABLISHED; }
     // 0 while nothing of that kind was measured.
     std::int64_t Floor_Ns(Kind kind) const;
@@ -66,11 +66,16 @@ public:
     std::int64_t Hold_After_Odd_Answer_Ns() const;
 
 private:
-    const std::deque<std::int64_t> &of(Kind kind) const {
-        return kind == Kind::Version ? version_ : ppc_;
-    }
-    std::int64_t Percentile_Ns(Kind kind, int percent) const;
+    // The recent round trips of one kind, and what they show, worked out
+    // once per answer: the matching reads them on every write.
+    struct Measure {
+        std::deque<std::int64_t> kept;
+        std::int64_t floor = 0;
+        std::int64_t median = 0;
+        std::int64_t p90 = 0;
+    };
+    const Measure &of(Kind kind) const { return kind == Kind::Version ? version_ : ppc_; }
 
-    std::deque<std::int64_t> version_;
-    std::deque<std::int64_t> ppc_;
+    Measure version_;
+    Measure ppc_;
 };

@@ -22,8 +22,8 @@ int Sweep_Record::Row_Flags(int i) const {
         flags |= No_Ack;
     }
     // From the first untrusted row on, the answers and the codes may have
-    // come apart (Sweep_Run::Kept, the rule every output follows).
-    if (i >= Sweep_Run::Kept(rows)) {
+    // come apart; a sweep untrusts every row from there (Sweep_Run::Kept).
+    if (!row.trusted) {
         flags |= Not_Trusted;
     }
     return flags;

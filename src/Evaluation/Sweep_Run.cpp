@@ -182,14 +182,8 @@ void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
 // whose answer came outside the board's timing; with none, at the first row
 // after that vouched answer. Every row from there on is untrusted.
 void Sweep_Run::Untrust_From_Shift() {
-    int first = -1;
-    for (int i = 0; i < results_.size(); ++i) {
-        if (!results_[i].trusted) {
-            first = i;
-            break;
-        }
-    }
-    if (first < 0) {
+    const int first = Kept(results_);
+    if (first == results_.size()) {
         return;
     }
     int tail = 0;
