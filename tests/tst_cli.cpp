@@ -69,9 +69,9 @@ bool Avrdude_Installed() {
 
 const QString HEADER =
     QStringLiteral("code,vout1_v,ack,parity,manual_data,address,auto_crc,error,round_trip_ms");
-const QRegularExpression
-    SUMMARY("^(\\d+) codes answered in \\d+\\.\\d{3} s, (\\d+) without ACK; round trip median "
-            "\\d+\\.\\d\\d ms, slowest \\d+\\.\\d\\d ms\\.$");
+const QRegularExpression SUMMARY(
+    "^kolvane-ppc: (\\d+) codes answered in \\d+\\.\\d{3} s, (\\d+) without ACK; round trip median "
+    "\\d+\\.\\d\\d ms, slowest \\d+\\.\\d\\d ms\\.$");
 
 } // namespace
 

@@ -237,6 +237,11 @@ void tst_cli_session::session_status() {
     }
     QCOMPARE(statuses, failures);
     QCOMPARE(said, sentences);
+    // Each failure is one line on standard error, and every line names the program.
+    QCOMPARE(result.err_lines.size(), failures.size());
+    for (const QString &line : result.err_lines) {
+        QVERIFY2(line.startsWith(QStringLiteral("kolvane-ppc: ")), qPrintable(line));
+    }
 }
 
 // A session whose input stays open ends when it is told to stop (130) or

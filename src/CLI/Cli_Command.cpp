@@ -63,7 +63,8 @@ QString Cli_Command::Output_Failure() {
 }
 
 void Cli_Command::Print_Note(const QString &text) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    // Every line on standard error names the program, notes too.
+    std::fprintf(stderr, "kolvane-ppc: %s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

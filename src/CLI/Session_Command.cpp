@@ -225,9 +225,10 @@ private:
     void Board_Failure(int exit_code, const QString &line) {
         if (exit_code == Cli_Command::PORT_ERROR) {
             // Lost while idle: the session's failure, not the last command's.
+            // Said once, by the failure's own line.
             Answer_Failure(current_ ? current_->Name() : QStringLiteral("session"), exit_code,
                            line);
-            board_.Finish(exit_code, line);
+            board_.Finish(exit_code);
             return;
         }
         if (current_) {
