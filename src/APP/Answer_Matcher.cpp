@@ -60,7 +60,11 @@ bool Answer_Matcher::Discards(std::int64_t received_ns) const {
 // second frame of a surplus pair stays with the first: the two came back to
 // back.
 void Answer_Matcher::Follow_Writes(const Parsed_Frame &frame) {
-    if (Completes_Surplus(frame, true) && !Awaits(frame)) {
+    // The board sends 16 before 17: a 16 behind a lone surplus 17 starts a
+    // new answer whenever a later write could take it.
+    const bool new_answer_first = frame.cmd == Frame_Protocol_Parser::RSP_PPC_STATUS &&
+                                  !writes_.empty() && writes_.front().first_ns <= frame.received_ns;
+    if (Completes_Surplus(frame, true) && !Awaits(frame) && !new_answer_first) {
         return;
     }
     while (!writes_.empty() && writes_.front().first_ns <= frame.received_ns) {

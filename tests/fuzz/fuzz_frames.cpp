@@ -305,8 +305,12 @@ private:
         // told with it: it stays with the first one's write and says nothing,
         const bool ppc_frame =
             frame.cmd == Parser::RSP_PPC_STATUS || frame.cmd == Parser::RSP_PPC_DATA;
+        // A 16 behind a lone 17 starts a new answer when a later write could
+        // take it: the board sends 16 before 17.
+        const bool new_answer_first =
+            frame.cmd == Parser::RSP_PPC_STATUS && pending.mark != matcher_mark_;
         const bool completes_surplus =
-            open_surplus_ != 0 && ppc_frame && frame.cmd != open_surplus_;
+            open_surplus_ != 0 && ppc_frame && frame.cmd != open_surplus_ && !new_answer_first;
         matcher_.Follow_Writes(frame);
         const std::optional<Board_Answer> answer = matcher_.Answer(frame);
         open_surplus_ = 0;
