@@ -56,6 +56,7 @@ private slots:
     void measure_of_a_board();
     void matcher_by_synthetic_times_data();
     void matcher_by_synthetic_times();
+    void lone_17_never_takes_the_next_answer();
     void unanswered_row_has_no_error_or_round_trip();
     void sweep_on_boards_of_their_own_timing_data();
     void sweep_on_boards_of_their_own_timing();
@@ -100,6 +101,15 @@ void tst_board_timing::measure_of_a_board() {
     QVERIFY(timing.Final_Listen_Ns() < 30 * MS);
     // Version answers are kept apart.
     QCOMPARE(timing.Floor_Ns(Board_Timing::Kind::Version), 400 * US);
+    // A native USB board: an answer at half its time is not in it, though
+    // far within a millisecond.
+    Board_Timing usb;
+    for (std::int64_t us : {200, 210, 200, 205}) {
+        usb.Add(Board_Timing::Kind::Ppc, us * US);
+    }
+    QCOMPARE(usb.In_Timing(Board_Timing::Kind::Ppc, 100 * US), std::optional<bool>(false));
+    QCOMPARE(usb.In_Timing(Board_Timing::Kind::Ppc, 180 * US), std::optional<bool>(true));
+    QCOMPARE(usb.In_Timing(Board_Timing::Kind::Ppc, 900 * US), std::optional<bool>(true));
 }
 
 void tst_board_timing::matcher_by_synthetic_times_data() {
@@ -164,6 +174,41 @@ void tst_board_timing::matcher_by_synthetic_times() {
         QCOMPARE(int(answer->kind), int(Board_Answer::Kind::Unexpected));
         QCOMPARE(answer->write, std::uint64_t(1));
     }
+}
+
+// A lone 17 that nothing asked for, on its way just before a write could be
+// answered, and the write's own 16 right behind it: the 16 starts the write's
+// answer (the board sends 16 before 17), and the write is answered.
+void tst_board_timing::lone_17_never_takes_the_next_answer() {
+    const int baud = 115200;
+    const Board_Session::Answer_Window window =
+        Board_Session::Window_For(Frame_Protocol_Parser::CMD_PPC_WRITE, true, baud, Board_Timing());
+    Answer_Matcher matcher;
+    matcher.Set_Baud(baud);
+    const std::int64_t t0 = 1000 * MS;
+    matcher.Clear_Line(t0 - 100 * MS);
+    std::vector<Board_Answer> answers;
+    const auto arrive = [&](Parsed_Frame frame, std::int64_t ns) {
+        frame.received_ns = ns;
+        matcher.Follow_Writes(frame);
+        if (std::optional<Board_Answer> got = matcher.Answer(frame)) {
+            answers.push_back(*got);
+        }
+    };
+    matcher.Note_Write(1, 15, t0 - 50 * MS, window.first_after_ns, window.complete_after_ns);
+    arrive(FakeBoard::parsed(16, 0, 0x02), t0 - 48 * MS);
+    arrive(FakeBoard::parsed(17, 12, 0x81), t0 - 47 * MS);
+    matcher.Note_Write(2, 15, t0, window.first_after_ns, window.complete_after_ns);
+    // 1.0 ms: sooner than any answer to write 2; 1.74 and 2.6 ms: its own.
+    arrive(FakeBoard::parsed(17, 99, 0x63), t0 + 1000 * US);
+    arrive(FakeBoard::parsed(16, 0, 0x03), t0 + 1740 * US);
+    arrive(FakeBoard::parsed(17, 13, 0xA1), t0 + 2600 * US);
+    QCOMPARE(answers.size(), std::size_t(3));
+    QCOMPARE(int(answers[1].kind), int(Board_Answer::Kind::Unexpected));
+    QCOMPARE(answers[1].write, std::uint64_t(1));
+    QCOMPARE(int(answers[2].kind), int(Board_Answer::Kind::Record));
+    QCOMPARE(answers[2].write, std::uint64_t(2));
+    QCOMPARE(answers[2].record.manual_data, 13);
 }
 
 // "error 0" means that the board answered with error 0: a code with no

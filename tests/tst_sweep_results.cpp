@@ -611,8 +611,7 @@ void tst_sweep_results::row_marks() {
     QFETCH(QString, note);
     Sweep_Record record;
     record.full_scale = 24;
-    record.rows.append(
-        Sweep_Run::Result{4, Response_Record{1, 1, 4, 4, 0}, 0, 1.0, true, std::nullopt, false});
+    record.rows.append(Sweep_Run::Result{4, Response_Record{1, 1, 4, 4, 0}, 0, 1.0, true, false});
     Sweep_Run::Result last;
     last.code = 5;
     last.error = error;
@@ -637,8 +636,7 @@ void tst_sweep_results::row_marks() {
     // Rows that come later are inserted, not reset.
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-    record.rows.append(
-        Sweep_Run::Result{6, Response_Record{1, 0, 6, 6, 0}, 0, 1.0, true, std::nullopt, false});
+    record.rows.append(Sweep_Run::Result{6, Response_Record{1, 0, 6, 6, 0}, 0, 1.0, true, false});
     model.Sync();
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(inserted.size(), 1);

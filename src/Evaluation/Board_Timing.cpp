@@ -52,11 +52,12 @@ std::optional<bool> Board_Timing::In_Timing(Kind kind, std::int64_t round_trip_n
         return std::nullopt;
     }
     const std::int64_t floor = Floor_Ns(kind);
-    const std::int64_t spread = Spread_Ns(kind);
-    // A board's answers wander a little: a millisecond, a quarter of its
-    // answer time or its own spread, whichever is most.
-    const std::int64_t tolerance = std::max({MS, floor / 4, spread});
-    return round_trip_ns >= floor - tolerance && round_trip_ns <= of(kind).p90 + tolerance;
+    // Nothing makes a real answer come sooner than the board's own floor; a
+    // busy machine only makes it look later. So the early side allows a
+    // quarter of the floor, and the late side a millisecond, a quarter of
+    // the floor or the board's spread, whichever is most.
+    const std::int64_t late_tolerance = std::max({MS, floor / 4, Spread_Ns(kind)});
+    return round_trip_ns >= floor - floor / 4 && round_trip_ns <= of(kind).p90 + late_tolerance;
 }
 
 std::int64_t Board_Timing::Quiet_After_Answer_Ns() const {

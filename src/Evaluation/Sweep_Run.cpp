@@ -144,7 +144,6 @@ void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
     result.record = outcome.result == R::Answered ? outcome.record : std::nullopt;
     result.error = outcome.error;
     result.round_trip_ms = outcome.Has_Answer() ? outcome.round_trip_ms : 0;
-    result.in_timing = outcome.in_timing;
     result.vouched = outcome.vouched;
     if (outcome.result == R::Unexpected) {
         // Its answer may be another code's: kept for the record, not trusted.
@@ -177,10 +176,11 @@ void Sweep_Run::Take(const Board_Session::Write_Outcome &outcome) {
     }
 }
 
-// Answers shifted somewhere at or before the first untrusted row. The shift
-// began at the first row since the last answer the program can vouch for
-// whose answer came outside the board's timing; with none, at the first row
-// after that vouched answer. Every row from there on is untrusted.
+// Answers shifted somewhere at or before the first untrusted row, and after
+// the last answer the program can vouch for (Board_Session::Write_Outcome):
+// every row from the one after it on is untrusted. A row whose answer came
+// outside the board's timing is never vouched for, so the shift's start is
+// never past it.
 void Sweep_Run::Untrust_From_Shift() {
     const int first = Kept(results_);
     if (first == results_.size()) {
@@ -193,14 +193,7 @@ void Sweep_Run::Untrust_From_Shift() {
             break;
         }
     }
-    int start = tail;
-    for (int i = tail; i <= first; ++i) {
-        if (results_[i].in_timing == false) {
-            start = i;
-            break;
-        }
-    }
-    for (int i = start; i < results_.size(); ++i) {
+    for (int i = tail; i < results_.size(); ++i) {
         results_[i].trusted = false;
     }
 }

@@ -34,9 +34,6 @@ public:
         // may carry another code's answer. Every output keeps only the rows
         // before the first untrusted one (Kept).
         bool trusted = true;
-        // Whether its answer came within the board's measured timing; empty
-        // while that was not known, or with no answer.
-        std::optional<bool> in_timing;
         // An answer the program can vouch for (Board_Session::Write_Outcome).
         bool vouched = false;
         // Whether the board answered it at all (with a record or an error).

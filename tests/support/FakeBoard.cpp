@@ -245,23 +245,31 @@ void FakeBoard::sendPaced(const QByteArray &bytes, std::chrono::steady_clock::ti
     // answer frame follows it.
     const nanoseconds frame_time(baud > 0 ? 100LL * 1'000'000'000 / baud : 0);
     for (int at = 0, k = 1; at < bytes.size(); at += 10, ++k) {
-        steady_clock::time_point due = received + frame_time * (1 + k);
-        if (tick_ms > 0) {
-            // Held in the adapter until its next tick.
-            const nanoseconds tick = milliseconds(tick_ms);
-            const nanoseconds since = due.time_since_epoch();
-            due = steady_clock::time_point(((since + tick - nanoseconds(1)) / tick) * tick);
-        }
-        std::this_thread::sleep_until(due);
+        std::this_thread::sleep_until(Next_Tick(received + frame_time * (1 + k), tick_ms));
         send(bytes.mid(at, 10));
     }
+}
+
+// Behind a USB adapter, bytes reach the program only at its ticks.
+std::chrono::steady_clock::time_point
+FakeBoard::Next_Tick(std::chrono::steady_clock::time_point due, int tick_ms) {
+    using namespace std::chrono;
+    if (tick_ms <= 0) {
+        return due;
+    }
+    const nanoseconds tick = milliseconds(tick_ms);
+    return steady_clock::time_point(((due.time_since_epoch() + tick - nanoseconds(1)) / tick) *
+                                    tick);
 }
 
 void FakeBoard::sendLater(const QByteArray &bytes, int delay_ms) {
     const QByteArray copy(bytes.constData(), bytes.size());
     std::lock_guard<std::mutex> lock(mutex_);
-    later_.emplace_back([this, copy, delay_ms] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    // What the board sends late crosses the same adapter as its answers.
+    const auto due =
+        Next_Tick(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms), tick_ms_);
+    later_.emplace_back([this, copy, due] {
+        std::this_thread::sleep_until(due);
         send(copy);
     });
 }

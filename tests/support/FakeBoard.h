@@ -46,7 +46,8 @@ public:
     // Writes bytes as the board; does nothing after hangUp().
     void send(const QByteArray &bytes);
     // Sends bytes after delay_ms, from a thread of its own, as a board that
-    // speaks late; the threads end with the board.
+    // speaks late (held to the adapter's ticks, setTickMs); the threads end
+    // with the board.
     void sendLater(const QByteArray &bytes, int delay_ms);
     // Auto answers wait this much longer than the line needs (default 0).
     void setAnswerDelay(int ms) { setAnswerDelayUs(ms * 1000); }
@@ -97,6 +98,8 @@ private:
     void handleBytes(const QByteArray &bytes);
     void answer(const QByteArray &frame);
     void writeAll(const QByteArray &bytes);
+    static std::chrono::steady_clock::time_point
+    Next_Tick(std::chrono::steady_clock::time_point due, int tick_ms);
     // Sends an answer's frames each when the line could have carried it.
     void sendPaced(const QByteArray &bytes, std::chrono::steady_clock::time_point received);
 
