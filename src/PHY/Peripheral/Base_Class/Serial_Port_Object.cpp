@@ -9,6 +9,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#endif
 #include <utility>
 
 namespace {
@@ -185,6 +188,23 @@ bool Serial_Port_Object::open() {
     return result.opened;
 }
 
+// A USB serial adapter holds what it received until its latency timer runs
+// out (16 ms on many), which would make every answer wait for it. Where the
+// driver offers it, the port asks to have bytes handed on at once; a port
+// that does not offer it (a pseudo-terminal, most others) is left as it is.
+void Serial_Port_Object::request_low_latency(QSerialPort &port) {
+#ifdef Q_OS_LINUX
+    const int fd = int(port.handle());
+    serial_struct serial{};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) == 0 && (serial.flags & ASYNC_LOW_LATENCY) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        (void)::ioctl(fd, TIOCSSERIAL, &serial);
+    }
+#else
+    (void)port;
+#endif
+}
+
 Serial_Open_Result Serial_Port_Object::open_on_port_thread(QSerialPort &port,
                                                            const Serial_Settings &settings) {
     quiet_timer_ = nullptr;
@@ -203,6 +223,7 @@ Serial_Open_Result Serial_Port_Object::open_on_port_thread(QSerialPort &port,
     }
 #endif
     port.clear(QSerialPort::Input);
+    request_low_latency(port);
     quiet_timer_ = new QTimer(&port);
     quiet_timer_->setSingleShot(true);
     quiet_timer_->setTimerType(Qt::PreciseTimer);

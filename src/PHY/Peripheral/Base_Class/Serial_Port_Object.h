@@ -120,6 +120,7 @@ private:
     ~Serial_Port_Object();
 
     Serial_Open_Result open_on_port_thread(QSerialPort &port, const Serial_Settings &settings);
+    static void request_low_latency(QSerialPort &port);
     // Asks the port thread to close the port and end; true once it has.
     bool end_port_thread(int timeout_ms);
     void set_open_result(const Serial_Open_Result &result);
