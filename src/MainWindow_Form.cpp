@@ -700,6 +700,7 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome) 
     case Result::Answered:
         Show_Record(*outcome.record);
         Mark_Chip_Code_Known(true);
+        Show_Status(); // with the round trip measured so far
         if (outcome.code != chip_code) {
             earlier_chip_code = chip_code;
         }
@@ -820,6 +821,7 @@ void MainWindow_Form::Sweep_Finished() {
         Logbox_Append(sweep_run->Stop_Message(), Qt::red);
         break;
     }
+    Show_Status(); // with the round trip the sweep measured
     Show_Sweep_Button(true);
     // A lost board leaves everything off; Disconnect follows at once.
     const bool connected =
@@ -1082,7 +1084,8 @@ void MainWindow_Form::Show_Status() {
     } else if (session->Is_Opening()) {
         status_line->Set_State(Status_Line::State::Waiting, session->Opening_Port(), QString());
     } else if (!firmware_text.isEmpty() && session->Is_Open()) {
-        status_line->Set_State(Status_Line::State::Connected, session->Port(), firmware_text);
+        status_line->Set_State(Status_Line::State::Connected, session->Port(), firmware_text,
+                               session->Median_Round_Trip_Ms());
     } else if (session->Is_Open()) {
         status_line->Set_State(Status_Line::State::Waiting, session->Port(), QString());
     } else {

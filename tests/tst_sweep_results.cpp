@@ -532,6 +532,12 @@ void tst_sweep_results::status_line_follows_the_connection() {
     if (!shot.isEmpty()) {
         QVERIFY(mw->grab().save(shot));
     }
+    // Once the board answered a write, its measured round trip is shown.
+    Type_Into(mw->ui_main->ppc_in_spinbox, QStringLiteral("17"));
+    const QRegularExpression with_round_trip(
+        QStringLiteral("^Connected: .* · firmware 1\\.2\\.3 · round trip \\d+\\.\\d ms$"));
+    QTRY_VERIFY2(with_round_trip.match(status.State_Text()).hasMatch(),
+                 qPrintable(status.State_Text()));
     // A lost board is waited for.
     board->hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(status.Current_State(), Status_Line::State::Waiting, 5000);

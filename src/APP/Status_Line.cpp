@@ -100,13 +100,17 @@ Status_Line::Status_Line(QWidget *log_frame)
     Set_State(State::Not_Connected, QString(), QString());
 }
 
-void Status_Line::Set_State(State state, const QString &port, const QString &firmware) {
+void Status_Line::Set_State(State state, const QString &port, const QString &firmware,
+                            double round_trip_ms) {
     state_ = state;
     QString text;
     switch (state) {
     case State::Connected:
         text = QStringLiteral("Connected: %1 · firmware %2")
                    .arg(port, firmware.isEmpty() ? QStringLiteral("unknown") : firmware);
+        if (round_trip_ms > 0) {
+            text += QStringLiteral(" · round trip %1 ms").arg(round_trip_ms, 0, 'f', 1);
+        }
         break;
     case State::Waiting:
         text = QStringLiteral("Waiting for the board on %1").arg(port);

@@ -29,7 +29,9 @@ public:
     // work anywhere in the window.
     explicit Status_Line(QWidget *log_frame);
 
-    void Set_State(State state, const QString &port, const QString &firmware);
+    // round_trip_ms: the board's measured median round trip, shown once known.
+    void Set_State(State state, const QString &port, const QString &firmware,
+                   double round_trip_ms = 0);
     State Current_State() const { return state_; }
     QString State_Text() const;
     // The short message beside the state; stays until the next.
