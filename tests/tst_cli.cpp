@@ -95,6 +95,8 @@ private slots:
     void missing_port_data();
     void missing_port();
     void lost_port();
+    void board_of_its_own_timing_data();
+    void board_of_its_own_timing();
     void flash_with_avrdude();
     void flash_bad_hex_data();
     void flash_bad_hex();
@@ -420,6 +422,37 @@ void tst_cli::lost_port() {
 // The real avrdude speaks STK500v1 to the simulator: the command is shown
 // first, then avrdude's own lines, one line per finished stage, the verdict;
 // the simulator's flash then holds the hex file's bytes.
+void tst_cli::board_of_its_own_timing_data() {
+    QTest::addColumn<QStringList>("sim_options");
+    QTest::newRow("20 ms per answer") << QStringList{"--delay-ms", "20"};
+    QTest::newRow("faster than the wire") << QStringList{"--baud", "0"};
+}
+
+// A board slower than its wire, and one faster than it (native USB): every
+// command gives the right values and succeeds.
+void tst_cli::board_of_its_own_timing() {
+    QFETCH(QStringList, sim_options);
+    Simulator sim(sim_options + QStringList{"--version-fw", "4.5.16"});
+    const QStringList port{"--port", sim.path, "--settle", "0"};
+
+    const Run_Result version = Run(QStringList{"version"} + port);
+    QCOMPARE(version.exit_code, 0);
+    QCOMPARE(version.out, QString("4.5.16\n"));
+
+    const Run_Result write = Run(QStringList{"write", "--code", "17"} + port);
+    QCOMPARE(write.exit_code, 0);
+    QVERIFY2(write.out.contains("manual_data=17 "), qPrintable(write.out));
+
+    const Run_Result sweep = Run(QStringList{"sweep", "--to", "20"} + port);
+    QCOMPARE(sweep.exit_code, 0);
+    const QStringList rows = sweep.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1 + 21);
+    for (int code = 0; code <= 20; ++code) {
+        QVERIFY2(rows.at(1 + code).startsWith(Expected_Row(code) + ","),
+                 qPrintable(rows.at(1 + code)));
+    }
+}
+
 void tst_cli::flash_with_avrdude() {
     if (!Avrdude_Installed()) {
         QSKIP("avrdude is not installed");

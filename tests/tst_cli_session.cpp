@@ -111,6 +111,8 @@ private slots:
     void session();
     void session_status_data();
     void session_status();
+    void board_of_its_own_timing_data();
+    void board_of_its_own_timing();
     void session_ends_from_outside_data();
     void session_ends_from_outside();
     void json_commands_data();
@@ -166,6 +168,34 @@ void tst_cli_session::session() {
 
 // The session's end: 0 when every command succeeded, else the status of the
 // last failure; a lost port ends it at once.
+void tst_cli_session::board_of_its_own_timing_data() {
+    QTest::addColumn<QStringList>("simulator");
+    QTest::newRow("20 ms per answer") << QStringList{"--delay-ms", "20"};
+    QTest::newRow("faster than the wire") << QStringList{"--baud", "0"};
+}
+
+// Piped writes on a board slower than its wire and on one faster than it:
+// every write is answered with its own code, and the session succeeds.
+void tst_cli_session::board_of_its_own_timing() {
+    QFETCH(QStringList, simulator);
+    Simulator sim(simulator);
+    QByteArray input;
+    for (int code = 10; code < 30; ++code) {
+        input += "write --code " + QByteArray::number(code) + "\n";
+    }
+    input += "version\n";
+    const Run_Result result = Cli({"session", "--port", sim.path, "--settle", "0"}, input);
+    QCOMPARE(result.exit_code, 0);
+    QVERIFY2(result.err_lines.isEmpty(), qPrintable(result.err_lines.join('\n')));
+    const QList<QJsonObject> objects = Objects(result);
+    QCOMPARE(objects.size(), 21);
+    for (int i = 0; i < 20; ++i) {
+        QCOMPARE(objects[i].value("code").toInt(), 10 + i);
+        QCOMPARE(objects[i].value("manual_data").toInt(), 10 + i);
+    }
+    QCOMPARE(objects[20].value("command").toString(), QString("version"));
+}
+
 void tst_cli_session::session_status_data() {
     QTest::addColumn<QStringList>("simulator");
     QTest::addColumn<QByteArray>("input");

@@ -32,6 +32,8 @@ constexpr int MAX_LOOKS = 50;
 constexpr int MAX_DEADLINE_LOOKS = 50;
 constexpr int WRITTEN_KEPT = 8;
 constexpr int MIN_QUIET_MS = 5;
+// Answers that decide whether the link is its wire or faster.
+constexpr int LINK_PROBE_ANSWERS = 3;
 constexpr std::int64_t MS_NS = 1'000'000;
 
 QString Answer_Name(int cmd) {
@@ -288,6 +290,9 @@ bool Board_Session::Take_Open(const QString &port, int baud, const Link_Open &li
     written_.clear();
     timing_.Reset();
     wire_rule_ = baud > 0;
+    link_measured_ = false;
+    link_answers_ = 0;
+    link_fast_answers_ = 0;
     version_doubted_ = false;
     const qint64 stale_bytes =
         link_
@@ -493,7 +498,11 @@ void Board_Session::Start_Next() {
     // answer names the request it answers, so it is taken whenever it
     // comes after it; a PPC answer no sooner than the wire can carry it and
     // this board can give it.
-    const Answer_Window window = Window_For(active_->cmd, wire_rule_, baud_, timing_);
+    // Until the first answers have shown how fast the link is, an answer is
+    // taken whenever it comes after its write: the line was cleared, and
+    // nothing else was written that it could answer.
+    const Answer_Window window =
+        Window_For(active_->cmd, wire_rule_ && link_measured_, baud_, timing_);
     active_->complete_after_ns = window.complete_after_ns;
     active_->written_ns = worker_->Note_Write(active_->number, active_->cmd, window.first_after_ns,
                                               window.complete_after_ns);
@@ -620,6 +629,11 @@ void Board_Session::Answered(const Board_Answer &answer) {
         // Every answer teaches it, so that the measure follows a board that
         // changes its pace; a shift stops the run before it misleads.
         timing_.Add(Board_Timing::Kind::Ppc, round_trip_ns);
+        // While the link is measured, answers are matched by order alone: a
+        // second copy of an answer must then show itself before anything
+        // else is written, as the wire's rule would have caught it.
+        const bool probing = !link_measured_;
+        Measure_Link(round_trip_ns, 2);
         if (command.doubted) {
             outcome.result = Result::Unexpected;
             if (command.done) {
@@ -637,12 +651,14 @@ void Board_Session::Answered(const Board_Answer &answer) {
             }
             Unconfirmed held{command.number, outcome, std::move(command.done),
                              confirm_ns,     false,   {}};
-            if (odd) {
+            if (odd || probing) {
                 // Its own answer may still be on its way: nothing is written
                 // until the board had time to send it.
                 held.holds_line = true;
-                held.confirm_ns =
-                    std::max(confirm_ns, answer.received_ns + timing_.Hold_After_Odd_Answer_Ns());
+                if (odd) {
+                    held.confirm_ns = std::max(confirm_ns, answer.received_ns +
+                                                               timing_.Hold_After_Odd_Answer_Ns());
+                }
                 held.answered = std::exchange(command.answered, nullptr);
             }
             unconfirmed_.push_back(std::move(held));
@@ -670,7 +686,8 @@ void Board_Session::Answered(const Board_Answer &answer) {
         break;
     }
     case Kind::Version_Part: {
-        Measure_Version(answer.received_ns - active_->written_ns);
+        timing_.Add(Board_Timing::Kind::Version, answer.received_ns - active_->written_ns);
+        Measure_Link(answer.received_ns - active_->written_ns, 1);
         const int step = (answer.cmd - Frame_Protocol_Parser::RSP_VERSION_MAJOR) / 2;
         version_parts_[std::clamp(step, 0, 2)] = answer.value;
         if (answer.cmd != Frame_Protocol_Parser::RSP_VERSION_MINOR) {
@@ -696,9 +713,24 @@ void Board_Session::Answered(const Board_Answer &answer) {
     }
 }
 
-void Board_Session::Measure_Version(std::int64_t round_trip_ns) {
-    timing_.Add(Board_Timing::Kind::Version, round_trip_ns);
-    if (!wire_rule_ || round_trip_ns >= Line_Timing::Match_Limit_Ns(baud_, 1)) {
+// The first answers of a connection show whether the link is the wire it is
+// said to be (frames: the frames of the answer). Most of them sooner than the
+// wire could carry them: a faster link. One early answer alone, a doubled
+// pair on a wire, or one late answer, the first after the port opened, does
+// not decide it.
+void Board_Session::Measure_Link(std::int64_t round_trip_ns, int frames) {
+    if (link_measured_) {
+        return;
+    }
+    ++link_answers_;
+    if (round_trip_ns < Line_Timing::Match_Limit_Ns(baud_, frames)) {
+        ++link_fast_answers_;
+    }
+    if (link_answers_ < LINK_PROBE_ANSWERS) {
+        return;
+    }
+    link_measured_ = true;
+    if (!wire_rule_ || 2 * link_fast_answers_ <= link_answers_) {
         return;
     }
     // No wire at this baud rate carries a request and its answer this fast:

@@ -11,9 +11,11 @@
 // - a frame that came sooner than the line could carry the write and its
 //   answer was on its way before the write, and is not its answer; nor is a
 //   complete answer that came in under a fifth of this board's shortest round trip;
-// - a board whose version answers come sooner than the wire could carry them
-//   sits behind a faster link (native USB): the wire's rule is off for that
-//   connection, and its measured timing alone decides;
+// - the first three answers of a connection are matched by order alone, and
+//   each PPC answer among them holds the line until it is confirmed by its
+//   quiet time; when most of them came sooner than the wire could carry
+//   them, the board sits behind a faster link (native USB): the wire's rule
+//   is off for that connection, and its measured timing alone decides;
 // - an answer that came outside this board's timing holds the line for a
 //   while before anything else is written, so that the write's own answer,
 //   if it is still on its way, shows up as a surplus;
@@ -279,7 +281,7 @@ private:
     void Maybe_Quiet();
     void Stop_Worker();
     void Version_Step(int cmd);
-    void Measure_Version(std::int64_t round_trip_ns);
+    void Measure_Link(std::int64_t round_trip_ns, int frames);
     void Confirm(Unconfirmed held, bool by_quiet);
     bool Line_Held() const;
     QString Write_Name(std::uint64_t number) const;
@@ -323,6 +325,11 @@ private:
     bool version_doubted_ = false;
     Board_Timing timing_;
     bool wire_rule_ = true;
+    // The first answers of the connection have shown whether the link is
+    // its wire or faster (Measure_Link).
+    bool link_measured_ = false;
+    int link_answers_ = 0;
+    int link_fast_answers_ = 0;
     // Whether the last PPC answer came within the board's timing.
     bool last_in_timing_ = false;
     // The latest writes: number, command and data, for naming them.
