@@ -562,7 +562,11 @@ void Board_Session::Confirm_Before(std::uint64_t number, bool vouching) {
 }
 
 void Board_Session::Confirm(Unconfirmed held, bool vouching) {
-    held.outcome.vouched = vouching && held.outcome.in_timing.value_or(false);
+    // An answer that held the line was confirmed by a quiet time long enough
+    // for its own answer to show itself: that vouches for it, whatever its
+    // timing.
+    held.outcome.vouched =
+        vouching && (held.holds_line || held.outcome.in_timing.value_or(false));
     const bool held_line = held.holds_line;
     if (held.answered) {
         held.answered();
