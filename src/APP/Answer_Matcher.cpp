@@ -15,12 +15,18 @@ bool Is_Ppc_Answer(int cmd) {
 // The other frame of a surplus answer. It stays with the first one's write
 // when it comes right behind it (within one and a half frame times; on an
 // unpaced line, whenever it comes next), though a later write could take it;
-// while no later write could, it is the surplus's rest whenever it comes.
+// while no later write could, it is the surplus's rest whenever it comes. A
+// 17 behind a surplus 16 is its rest whenever it comes: the board sends 16
+// before 17, so no later write can take a 17 before its own 16 (a busy
+// machine may stamp the two frames far apart).
 bool Answer_Matcher::Completes_Surplus(const Parsed_Frame &frame, bool back_to_back) const {
     const std::int64_t back_to_back_ns =
         3 * Line_Timing::FRAME_BYTES * Line_Timing::Byte_Ns(baud_) / 2;
+    const bool in_pair_order = open_surplus_cmd_ == Frame_Protocol_Parser::RSP_PPC_STATUS &&
+                               frame.cmd == Frame_Protocol_Parser::RSP_PPC_DATA;
     return open_surplus_cmd_ != 0 && Is_Ppc_Answer(frame.cmd) && frame.cmd != open_surplus_cmd_ &&
-           (!back_to_back || baud_ <= 0 || frame.received_ns - open_surplus_ns_ <= back_to_back_ns);
+           (!back_to_back || baud_ <= 0 || in_pair_order ||
+            frame.received_ns - open_surplus_ns_ <= back_to_back_ns);
 }
 
 // Whether the write that frames now belong to still waits for this frame.
