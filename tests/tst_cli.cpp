@@ -432,6 +432,12 @@ void tst_cli::board_of_its_own_timing_data() {
 // command gives the right values and succeeds.
 void tst_cli::board_of_its_own_timing() {
     QFETCH(QStringList, sim_options);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (sim_options.contains(QStringLiteral("--baud"))) {
+        QSKIP("a sanitizer slows the instrumented program's reading so much that a board faster "
+              "than the wire is measured no faster than one on it");
+    }
+#endif
     Simulator sim(sim_options + QStringList{"--version-fw", "4.5.16"});
     const QStringList port{"--port", sim.path, "--settle", "0"};
 

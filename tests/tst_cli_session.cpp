@@ -178,6 +178,12 @@ void tst_cli_session::board_of_its_own_timing_data() {
 // every write is answered with its own code, and the session succeeds.
 void tst_cli_session::board_of_its_own_timing() {
     QFETCH(QStringList, simulator);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (simulator.contains(QStringLiteral("--baud"))) {
+        QSKIP("a sanitizer slows the instrumented program's reading so much that a board faster "
+              "than the wire is measured no faster than one on it");
+    }
+#endif
     Simulator sim(simulator);
     QByteArray input;
     for (int code = 10; code < 30; ++code) {
