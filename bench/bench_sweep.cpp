@@ -227,7 +227,7 @@ double Cli_Sweep(Simulator &sim) {
         Fail("kolvane-ppc sweep failed");
     }
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("^256 codes answered in (\\d+\\.\\d+) s"))
+        QRegularExpression(QStringLiteral("^kolvane-ppc: 256 codes answered in (\\d+\\.\\d+) s"))
             .match(QString::fromLocal8Bit(cli.readAllStandardError()));
     if (!match.hasMatch()) {
         Fail("kolvane-ppc sweep printed no summary");
