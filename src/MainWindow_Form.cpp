@@ -73,6 +73,10 @@ MainWindow_Form::MainWindow_Form()
     sweep_run = std::make_unique<Sweep_Run>(*session);
     ui_main->setup_ui(this);
     handled_boxes = Current_Box_Values();
+    wished_code = handled_boxes.ppc;
+    wished_vout = Compute_VOUT(wished_code);
+    readout_timer.setSingleShot(true);
+    connect(&readout_timer, &QTimer::timeout, this, &MainWindow_Form::Show_Readout);
 
     log_box = std::make_unique<Log_Box>(ui_main->logbox_textedit);
     board_wait.setInterval(1000);
@@ -103,12 +107,6 @@ MainWindow_Form::MainWindow_Form()
     connect(ui_main->vout_in_spinbox, &DoubleSpinBoxClass::stepChanged, this,
             &MainWindow_Form::VOUT_Event);
     connect(ui_main->ppc_in_spinbox, &SpinBoxClass::stepChanged, this, &MainWindow_Form::PPC_Event);
-
-    // A shown code that changes is written to the chip.
-    connect(ui_main->ppc_out_value_label, &QLineEdit::textChanged, this,
-            &MainWindow_Form::Send_PPC);
-    connect(ui_main->vout_out_value_label, &QLineEdit::textChanged, this,
-            &MainWindow_Form::VOUT_Change_Event);
 
     ui_main->clear_button->_clicked(this, &MainWindow_Form::Clear_Logbox);
     ui_main->verbose_button->_clicked(this, &MainWindow_Form::Verbose_Logbox);
@@ -312,9 +310,14 @@ void MainWindow_Form::Start_Read_Data() {
             connected_serial = port.serial_number;
         }
     }
-    // Until an answer says otherwise, the chip is taken to hold what is shown.
-    chip_code = Shown_Code();
+    // Nothing is known of the chip's code until the board acknowledges one.
+    chip_code = -1;
     earlier_chip_code = -1;
+    chip_code_confirmed = true;
+    waiting_code = -1;
+    waiting_write = 0;
+    readout_is_chip = true;
+    Show_Readout();
     Show_Status();
 }
 
@@ -504,6 +507,10 @@ void MainWindow_Form::Show_Disconnected() {
     ui_main->disconnect_button->setVisible(false);
     ui_main->version_label->_set_text(QString::fromUtf8(UI_Header::VERSION_LABEL_TEXT));
     firmware_text.clear();
+    // The readout keeps the chip's last acknowledged code; nothing is on its way.
+    waiting_write = 0;
+    waiting_code = -1;
+    Show_Readout();
     Show_Status();
     Enable_Inputs(false);
     ui_main->hex_button->_set_enabled(!flash_job->Running());
@@ -577,24 +584,6 @@ int MainWindow_Form::Compute_PPC(double vout_in) {
     return PPC_Calculator::Compute_PPC(ui_main->fs_vout_spinbox->value(), vout_in);
 }
 
-// The labels are the result as the rest of the window reads it back; setting
-// a text that changes starts Send_PPC or VOUT_Change_Event at once.
-void MainWindow_Form::Show_Code(int code) {
-    ui_main->ppc_out_value_label->_set_text(QStringLiteral("PPC Code : %1").arg(code));
-}
-
-void MainWindow_Form::Show_VOUT(const QString &vout) {
-    ui_main->vout_out_value_label->_set_text(QStringLiteral("VOUT1 : %1 V").arg(vout));
-}
-
-int MainWindow_Form::Shown_Code() const {
-    return PPC_Calculator::Word(ui_main->ppc_out_value_label->text(), 3).toInt();
-}
-
-double MainWindow_Form::Shown_VOUT() const {
-    return PPC_Calculator::Word(ui_main->vout_out_value_label->text(), 2).toDouble();
-}
-
 MainWindow_Form::Box_Values MainWindow_Form::Current_Box_Values() const {
     return {ui_main->fs_vout_spinbox->value(), ui_main->vout_in_spinbox->value(),
             ui_main->ppc_in_spinbox->value()};
@@ -619,10 +608,9 @@ void MainWindow_Form::VOUT_Event() {
 
 void MainWindow_Form::Calculate_From_Target() {
     const int code = Compute_PPC(ui_main->vout_in_spinbox->value());
-    Show_Code(code);
     ui_main->ppc_in_spinbox->setValue(code);
-    Show_VOUT(Compute_VOUT(ui_main->ppc_in_spinbox->value()));
     handled_boxes = Current_Box_Values();
+    Take_Wish(code, Compute_VOUT(code));
     Graph_PPC_VOUT();
 }
 
@@ -632,16 +620,30 @@ void MainWindow_Form::PPC_Event() {
         Graph_PPC_VOUT();
         return;
     }
-    Show_Code(code);
     const QString vout = Compute_VOUT(code);
-    Show_VOUT(vout);
     ui_main->vout_in_spinbox->setValue(vout.toDouble());
     handled_boxes = Current_Box_Values();
+    Take_Wish(code, vout);
     Graph_PPC_VOUT();
 }
 
+// The boxes hold what the user wishes; a code that changes is written (the
+// write first), a VOUT1 that changes is checked against the chip's range.
+void MainWindow_Form::Take_Wish(int code, const QString &vout) {
+    const bool new_code = code != wished_code;
+    const bool new_vout = vout != wished_vout;
+    wished_code = code;
+    wished_vout = vout;
+    if (new_code) {
+        Send_PPC();
+    }
+    if (new_vout) {
+        VOUT_Change_Event();
+    }
+}
+
 void MainWindow_Form::VOUT_Change_Event() {
-    if (Shown_VOUT() < 6.0) {
+    if (wished_vout.toDouble() < 6.0) {
         Logbox_Append(QStringLiteral("-- Warning: Target VOUT1 voltage is below minimum VOUT1 "
                                      "voltage range of 6V. Operation below 6V is not guaranteed "
                                      "by the specification. --"),
@@ -662,23 +664,95 @@ void MainWindow_Form::Graph_PPC_VOUT() {
     ui.vp_series->append(251, fs);
     ui.vp_series->append(255, fs);
     ui.vp_scatter_line->append(PPC_Calculator::Warning_Label_Point(fs));
-    ui.vp_scatter->append(Shown_Code(), Shown_VOUT());
+    Show_Readout();
+}
+
+// Before the first connection the readout is the calculator's result; from
+// then on it is the chip: the code the board acknowledged last ("–" while
+// none was), and the code on its way while a write waits for its answer.
+void MainWindow_Form::Show_Readout() {
+    readout_timer.stop();
+    UI_MainWindow &ui = *ui_main;
+    const int code = readout_is_chip ? chip_code : wished_code;
+    QString code_text = code >= 0 ? QString::number(code) : QStringLiteral("–");
+    QString vout_text = code >= 0 ? Compute_VOUT(code) + QStringLiteral(" V") : QStringLiteral("–");
+    QString note;
+    if (readout_is_chip && code < 0) {
+        note = QStringLiteral("No code was acknowledged in this connection yet: the chip's code "
+                              "is not known.");
+    } else if (readout_is_chip && !chip_code_confirmed) {
+        note = QStringLiteral("Last acknowledged code; the chip's code is not confirmed since a "
+                              "write went unanswered or was answered in doubt.");
+    }
+    if (readout_is_chip && waiting_code >= 0) {
+        code_text += QStringLiteral(" → %1 (waiting)").arg(waiting_code);
+        note += QStringLiteral("%1PPC code %2 is written and waits for the board's answer.")
+                    .arg(note.isEmpty() ? QString() : QStringLiteral(" "))
+                    .arg(waiting_code);
+    }
+    ui.ppc_out_value_label->_set_text(QStringLiteral("PPC Code : ") + code_text);
+    ui.vout_out_value_label->_set_text(QStringLiteral("VOUT1 : ") + vout_text);
+    const bool italic = readout_is_chip && code >= 0 && !chip_code_confirmed;
+    for (QWidget *label : {static_cast<QWidget *>(ui.ppc_out_value_label),
+                           static_cast<QWidget *>(ui.vout_out_value_label)}) {
+        label->setToolTip(note);
+        label->setAccessibleDescription(note);
+        if (label->font().italic() != italic) {
+            QFont font = label->font();
+            font.setItalic(italic);
+            label->setFont(font);
+        }
+    }
+    ui.vp_scatter->clear();
+    if (code >= 0) {
+        ui.vp_scatter->append(code, PPC_Calculator::Word(vout_text, 0).toDouble());
+    }
+}
+
+void MainWindow_Form::Show_Readout_Soon() {
+    if (!readout_timer.isActive()) {
+        readout_timer.start(SWEEP_PAINT_MS);
+    }
 }
 
 // --- PPC write and sweep --------------------------------------------------------------------
 
 void MainWindow_Form::Send_PPC() {
-    const int code = Shown_Code();
+    const int code = wished_code;
     if (Refused_By_Limit(code)) {
         return;
     }
     if (!session->Is_Open()) {
         return;
     }
-    // Logged when the code goes out: a wish replaced before then never does.
+    // Logged and shown as on its way when the code goes out: a wish replaced
+    // before then never does.
+    const int write = ++write_number;
     session->Write_Code(
-        code, 0, [this](const Board_Session::Write_Outcome &outcome) { PPC_Answered(outcome); }, {},
-        [this] { Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!")); });
+        code, 0,
+        [this, write](const Board_Session::Write_Outcome &outcome) {
+            PPC_Answered(outcome, Write_Ended(write));
+        },
+        {},
+        [this, code, write] {
+            Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!"));
+            Write_Sent(write, code);
+        });
+}
+
+void MainWindow_Form::Write_Sent(int write, int code) {
+    waiting_write = write;
+    waiting_code = code;
+    Show_Readout();
+}
+
+bool MainWindow_Form::Write_Ended(int write) {
+    if (write != waiting_write) {
+        return false;
+    }
+    waiting_write = 0;
+    waiting_code = -1;
+    return true;
 }
 
 void MainWindow_Form::Show_Record(const Response_Record &record) {
@@ -694,20 +768,21 @@ void MainWindow_Form::Show_Record(const Response_Record &record) {
 
 // The readout shows what the chip acknowledged: a write that failed puts the
 // boxes and labels back to the last code the chip took.
-void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome) {
+void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome, bool sent) {
     using Result = Board_Session::Result;
     switch (outcome.result) {
     case Result::Answered:
         Show_Record(*outcome.record);
-        Mark_Chip_Code_Known(true);
         Show_Status(); // with the round trip measured so far
-        if (outcome.code != chip_code) {
-            earlier_chip_code = chip_code;
-        }
-        chip_code = outcome.code;
+        Take_Chip_Code(outcome.code);
         return;
     case Result::Port_Lost:
     case Result::Stopped:
+        // A code that went out and was cut off may or may not have been taken.
+        if (sent) {
+            Mark_Chip_Code_Known(false);
+        }
+        Show_Readout();
         return;
     default:
         break;
@@ -715,10 +790,12 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome) 
     const QString cause = Board_Session::Cause_Text(outcome, session->Answer_Timeout_Ms());
     if (outcome.result == Result::Error_Answer) {
         // The board said it did not apply the code.
-        Logbox_Append(QStringLiteral("PPC code %1 not applied: %2; the chip keeps code %3.")
+        const QString keeps =
+            chip_code >= 0 ? QStringLiteral("code %1").arg(chip_code) : QStringLiteral("its code");
+        Logbox_Append(QStringLiteral("PPC code %1 not applied: %2; the chip keeps %3.")
                           .arg(outcome.code)
                           .arg(cause)
-                          .arg(chip_code),
+                          .arg(keeps),
                       Qt::red);
     } else {
         // No answer, or one that may be another write's: nobody knows
@@ -732,35 +809,32 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome) 
     if (!session->Busy()) {
         Show_Chip_Code(chip_code);
     }
+    Show_Readout();
+}
+
+void MainWindow_Form::Take_Chip_Code(int code) {
+    chip_code_confirmed = true;
+    if (code != chip_code) {
+        earlier_chip_code = chip_code;
+    }
+    chip_code = code;
+    Show_Readout();
 }
 
 // Until a write is answered cleanly, the readout shows the last code the
 // chip acknowledged, marked as not confirmed.
 void MainWindow_Form::Mark_Chip_Code_Known(bool known) {
-    const QString note =
-        known ? QString()
-              : QStringLiteral("Last acknowledged code; the chip's code is not confirmed since a "
-                               "write went unanswered or was answered in doubt.");
-    for (QWidget *label : {static_cast<QWidget *>(ui_main->ppc_out_value_label),
-                           static_cast<QWidget *>(ui_main->vout_out_value_label)}) {
-        label->setToolTip(note);
-        label->setAccessibleDescription(note);
-        QFont font = label->font();
-        font.setItalic(!known);
-        label->setFont(font);
-    }
+    chip_code_confirmed = known;
 }
 
 void MainWindow_Form::Show_Chip_Code(int code) {
-    {
+    if (code >= 0) {
         // Shown, not written: the chip holds it already.
-        const QSignalBlocker code_label(ui_main->ppc_out_value_label);
-        const QSignalBlocker vout_label(ui_main->vout_out_value_label);
-        Show_Code(code);
-        Show_VOUT(Compute_VOUT(code));
+        wished_code = code;
+        wished_vout = Compute_VOUT(code);
+        ui_main->ppc_in_spinbox->setValue(code);
+        ui_main->vout_in_spinbox->setValue(wished_vout.toDouble());
     }
-    ui_main->ppc_in_spinbox->setValue(code);
-    ui_main->vout_in_spinbox->setValue(Shown_VOUT());
     handled_boxes = Current_Box_Values();
     Graph_PPC_VOUT();
 }
@@ -775,7 +849,9 @@ void MainWindow_Form::Send_Sweep() {
         return;
     }
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
-    code_before_sweep = chip_code;
+    // The chip goes back to its code after the sweep, or to the boxes' when
+    // none was acknowledged.
+    code_before_sweep = chip_code >= 0 ? chip_code : wished_code;
     // The sweep goes on from the answers as they come; the click returns at
     // once. Code 0 goes out first: showing the stop button for the first
     // time costs milliseconds of styling.
@@ -802,12 +878,39 @@ void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
     if (result.record && result.trusted) {
         Show_Record(*result.record);
         chip_code = result.code;
+        chip_code_confirmed = true;
+        Show_Readout_Soon();
     }
+}
+
+// What a sweep leaves on the chip: the code of its last row that every
+// output keeps; after rows that may carry other codes' answers, or a code
+// without its answer, the chip's code is in doubt.
+void MainWindow_Form::Take_Sweep_End(Sweep_Run::Outcome outcome) {
+    const QVector<Sweep_Run::Result> &rows = sweep_run->results();
+    const int kept = Sweep_Run::Kept(rows);
+    bool known = kept == rows.size() &&
+                 (outcome == Sweep_Run::Outcome::Done || outcome == Sweep_Run::Outcome::Stopped ||
+                  outcome == Sweep_Run::Outcome::Error_Answer);
+    int last = -1;
+    for (int i = 0; i < kept; ++i) {
+        if (rows[i].record) {
+            last = rows[i].code;
+        } else if (!rows[i].Has_Answer()) {
+            known = false;
+        }
+    }
+    if (last >= 0) {
+        chip_code = last;
+    }
+    chip_code_confirmed = known;
+    Show_Readout();
 }
 
 void MainWindow_Form::Sweep_Finished() {
     log_box->Set_Paint_Floor_Ms(0);
     const Sweep_Run::Outcome outcome = sweep_run->outcome();
+    Take_Sweep_End(outcome);
     switch (outcome) {
     case Sweep_Run::Outcome::Done:
         Logbox_Append_Timestamped(QStringLiteral("Sweep Done!"));
@@ -832,15 +935,20 @@ void MainWindow_Form::Sweep_Finished() {
     Enable_Inputs(true);
     // The chip goes back to the code it had before the sweep.
     const int code = code_before_sweep;
-    session->Write_Code(code, 0, [this, code](const Board_Session::Write_Outcome &restored) {
-        if (restored.result == Board_Session::Result::Answered) {
-            chip_code = code;
-            Logbox_Append_Timestamped(QStringLiteral("PPC code %1 restored").arg(code));
-        } else {
-            PPC_Answered(restored);
-        }
-        Show_Chip_Code(chip_code);
-    });
+    const int write = ++write_number;
+    session->Write_Code(
+        code, 0,
+        [this, code, write](const Board_Session::Write_Outcome &restored) {
+            const bool sent = Write_Ended(write);
+            if (restored.result == Board_Session::Result::Answered) {
+                Logbox_Append_Timestamped(QStringLiteral("PPC code %1 restored").arg(code));
+                Take_Chip_Code(code);
+            } else {
+                PPC_Answered(restored, sent);
+            }
+            Show_Chip_Code(chip_code);
+        },
+        {}, [this, code, write] { Write_Sent(write, code); });
 }
 
 // --- Log box ------------------------------------------------------------------------------

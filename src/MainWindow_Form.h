@@ -132,15 +132,28 @@ private:
     void Calculate_From_Target();
     void VOUT_Change_Event();
     void Graph_PPC_VOUT();
-    void Show_Code(int code);
-    void Show_VOUT(const QString &vout);
-    int Shown_Code() const;
-    double Shown_VOUT() const;
+    // The boxes hold a new wish: its VOUT1 is checked and, when connected,
+    // it is written.
+    void Take_Wish(int code, const QString &vout);
+    // The readout (labels and the chart's marker) shows the chip: the code
+    // the board acknowledged last and the one on its way.
+    void Show_Readout();
+    // The same, at most every SWEEP_PAINT_MS while answers come fast.
+    void Show_Readout_Soon();
 
     void Send_PPC();
-    void PPC_Answered(const Board_Session::Write_Outcome &outcome);
-    // Shows code as the chip's (boxes, labels, chart) without writing it.
+    // sent: the code went out (and may have reached the chip).
+    void PPC_Answered(const Board_Session::Write_Outcome &outcome, bool sent);
+    // A write went out, or ended; Write_Ended tells whether it had gone out.
+    void Write_Sent(int write, int code);
+    bool Write_Ended(int write);
+    // The board acknowledged code.
+    void Take_Chip_Code(int code);
+    void Take_Sweep_End(Sweep_Run::Outcome outcome);
+    // Marks the readout as the last acknowledged code, the chip's own not
+    // being confirmed.
     void Mark_Chip_Code_Known(bool known);
+    // Puts the boxes back to the chip's code without writing it.
     void Show_Chip_Code(int code);
     void Show_Record(const Response_Record &record);
     void Send_Sweep();
@@ -209,9 +222,21 @@ private:
 
     std::unique_ptr<Board_Session> session;
     std::unique_ptr<Log_Box> log_box;
-    // The code the chip last acknowledged (or had when the window connected);
-    // a write that fails puts the readout back to it.
-    int chip_code = 0;
+    // The code the chip last acknowledged in this connection, -1 while none
+    // was; a write that fails puts the boxes back to it.
+    int chip_code = -1;
+    // Whether the chip still holds chip_code for sure.
+    bool chip_code_confirmed = true;
+    // The code written and not answered yet, -1 when none, and its write.
+    int waiting_code = -1;
+    int waiting_write = 0;
+    int write_number = 0;
+    // Until the first connection the readout shows the calculator's result.
+    bool readout_is_chip = false;
+    // The code and VOUT1 text of the boxes when last handled.
+    int wished_code = 0;
+    QString wished_vout;
+    QTimer readout_timer;
     // The code in force when a sweep started, written back when it ends.
     int code_before_sweep = 0;
     // The input that had the keyboard focus when the inputs were disabled, and

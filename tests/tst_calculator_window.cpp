@@ -46,6 +46,7 @@ private:
     // Messages logged and PPC writes sent since the last call.
     QStringList New_Messages();
     QList<QByteArray> New_Writes();
+    void Readout_Follows_Answer(int code, const QString &vout);
 
     std::unique_ptr<FakeBoard> board;
     std::unique_ptr<MainWindow_Form> mw;
@@ -95,7 +96,10 @@ QList<QByteArray> tst_calculator_window::New_Writes() {
 void tst_calculator_window::start_chart() {
     UI_MainWindow &ui = *mw->ui_main;
     QCOMPARE(Points(ui.vp_series), QList<QPointF>({{0, 0}, {251, 24}, {255, 24}}));
-    QCOMPARE(Points(ui.vp_scatter), QList<QPointF>({{251, 24}}));
+    // Nothing was written yet: the readout knows no code of the chip.
+    QCOMPARE(Points(ui.vp_scatter), QList<QPointF>());
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : –"));
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : –"));
     QCOMPARE(Points(ui.vp_scatter_line), QList<QPointF>({{240, 4.5}}));
     QCOMPARE(Points(ui.vp_series_line), QList<QPointF>({{0, 6}, {260, 6}}));
     QCOMPARE(ui.vp_axis_y->min(), 0.0);
@@ -147,22 +151,33 @@ void tst_calculator_window::compute() {
         New_Messages();
         QCOMPARE(New_Writes(), QList<QByteArray>());
     }
+    board->setAutoAnswer(true);
 
     Type_Into(box == "code" ? static_cast<QAbstractSpinBox *>(ui.ppc_in_spinbox)
                             : static_cast<QAbstractSpinBox *>(ui.vout_in_spinbox),
               typed);
 
-    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : %1").arg(code));
-    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : %1 V").arg(vout));
     QCOMPARE(ui.ppc_in_spinbox->value(), code);
     if (box == "code") {
         QCOMPARE(ui.vout_in_spinbox->value(), vout.toDouble());
     }
     // The write comes first, the warning after it.
     QCOMPARE(New_Messages(), warning ? QStringList({WRITTEN, WARNING}) : QStringList({WRITTEN}));
+    Readout_Follows_Answer(code, vout);
+}
+
+// The readout shows the code on its way, never as the chip's, until the
+// board has acknowledged it.
+void tst_calculator_window::Readout_Follows_Answer(int code, const QString &vout) {
+    UI_MainWindow &ui = *mw->ui_main;
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : – → %1 (waiting)").arg(code));
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : –"));
+    QCOMPARE(Points(ui.vp_scatter), QList<QPointF>());
+    QTRY_COMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : %1").arg(code));
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : %1 V").arg(vout));
+    QCOMPARE(Points(ui.vp_scatter), QList<QPointF>({{double(code), vout.toDouble()}}));
     QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
     QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(code)}));
-    QCOMPARE(Points(ui.vp_scatter), QList<QPointF>({{double(code), vout.toDouble()}}));
 }
 
 void tst_calculator_window::chart_follows_full_scale_data() {
@@ -195,7 +210,7 @@ void tst_calculator_window::chart_follows_full_scale() {
 void tst_calculator_window::lowering_full_scale_pulls_target_down() {
     UI_MainWindow &ui = *mw->ui_main;
     Type_Into(ui.vout_in_spinbox, "10");
-    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 104"));
+    QCOMPARE(ui.ppc_in_spinbox->value(), 104);
     New_Messages();
     QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
     New_Writes();
@@ -203,8 +218,7 @@ void tst_calculator_window::lowering_full_scale_pulls_target_down() {
     Type_Into(ui.fs_vout_spinbox, "8");
     QCOMPARE(ui.vout_in_spinbox->maximum(), 8.0);
     QCOMPARE(ui.vout_in_spinbox->value(), 8.0);
-    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 251"));
-    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 8.000 V"));
+    QCOMPARE(ui.ppc_in_spinbox->value(), 251);
     QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
     QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(251)}));
     // Logged once the code went out, behind the one before.
@@ -285,12 +299,13 @@ void tst_calculator_window::untouched_box_writes_nothing() {
                            ui.vout_out_value_label->text()};
     };
     const QStringList before = state();
+    const QList<QPointF> marker = Points(ui.vp_scatter);
     QAbstractSpinBox *box = Box(untouched);
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(New_Messages(), QStringList());
     QCOMPARE(state(), before);
-    QCOMPARE(Points(ui.vp_scatter).size(), 1);
+    QCOMPARE(Points(ui.vp_scatter), marker);
 
     // A write would have reached the board before this later one.
     const int next = ui.ppc_in_spinbox->value() == 7 ? 8 : 7;
@@ -303,7 +318,7 @@ void tst_calculator_window::same_code_twice_writes_once() {
     UI_MainWindow &ui = *mw->ui_main;
     Type_Into(ui.vout_in_spinbox, "3");
     Type_Into(ui.vout_in_spinbox, "2.96");
-    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 30"));
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : – → 30 (waiting)"));
     QCOMPARE(New_Messages(), QStringList({WRITTEN, WARNING}));
     Type_Into(ui.ppc_in_spinbox, "31");
     QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 2);
@@ -329,14 +344,11 @@ void tst_calculator_window::step_writes_at_once() {
     QFETCH(int, key);
     QFETCH(int, code);
     QFETCH(QString, vout);
-    UI_MainWindow &ui = *mw->ui_main;
+    board->setAutoAnswer(true);
     Box(box)->setFocus();
     QTest::keyClick(Box(box), Qt::Key(key));
-    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : %1").arg(code));
-    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : %1 V").arg(vout));
     QCOMPARE(New_Messages(), QStringList({WRITTEN}));
-    QTRY_COMPARE(board->receivedFrames().size(), seen_frames + 1);
-    QCOMPARE(New_Writes(), QList<QByteArray>({PPC_Write(code)}));
+    Readout_Follows_Answer(code, vout);
 }
 
 QTEST_MAIN(tst_calculator_window)

@@ -6,10 +6,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <chrono>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
 
 using namespace fixture;
@@ -90,6 +94,7 @@ private slots:
     void written_only_for_codes_sent();
     void late_answer_never_moves_the_readout();
     void stopped_sweep_restores_the_code();
+    void readout_shows_only_answered_codes();
     void focus_comes_back_after_an_answer_data();
     void focus_comes_back_after_an_answer();
     void half_typed_value_outlasts_an_answer_data();
@@ -140,8 +145,13 @@ void tst_main_window::layout() {
     QVERIFY(ui.ppc_out_value_label->isReadOnly());
     QVERIFY(ui.vout_out_value_label->isReadOnly());
     QVERIFY(ui.logbox_textedit->isReadOnly());
-    // The graph frame clips the output frame at its right edge.
-    QCOMPARE(ui.output_frame->visibleRegion().boundingRect().width(), 270);
+    // The graph frame clips the output frame at its right edge, and the code
+    // readout holds its longest text whole.
+    QCOMPARE(ui.output_frame->visibleRegion().boundingRect().right(),
+             ui.output_frame->width() - 31);
+    const QString widest = QStringLiteral("PPC Code : 255 → 255 (waiting)");
+    QVERIFY(ui.ppc_out_value_label->fontMetrics().horizontalAdvance(widest) <
+            ui.ppc_out_value_label->contentsRect().width());
     // The three log tools: clear, verbose, export from left to right.
     QVERIFY(ui.clear_button->x() < ui.verbose_button->x());
     QVERIFY(ui.verbose_button->x() < ui.export_button->x());
@@ -494,14 +504,84 @@ void tst_main_window::stopped_sweep_restores_the_code() {
     board.setAnswerDelay(15);
     QTest::mouseClick(ui.sweep_button, Qt::LeftButton);
     QTRY_VERIFY(Count_Messages(mw, "Response Received!") >= 4);
+    // The code written back is the chip's only once the board acknowledged it.
+    QStringList early;
+    QObject::connect(
+        ui.ppc_out_value_label, &QLineEdit::textChanged, &mw, [&](const QString &text) {
+            if (text == "PPC Code : 94" && Count_Messages(mw, "PPC code 94 restored") == 0) {
+                early << text;
+            }
+        });
     QTest::mouseClick(ui.sweep_stop_button, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(Count_Messages(mw, "PPC code 94 restored"), 1, 5000);
+    QCOMPARE(early, QStringList());
     for (const QString &line : Log_Texts(mw)) {
         QVERIFY2(!line.contains("no write was waiting for") && !line.contains("not applied"),
                  qPrintable(line));
     }
     QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 94"));
     QCOMPARE(board.receivedFrames().last(), FakeBoard::frame(15, 0, 94));
+    mw.close();
+}
+
+// A board that answers each write 300 ms late, stepped through faster than
+// that: the readout shows only codes the board has answered (with the one
+// on its way), never a wish, and ends at the last code.
+void tst_main_window::readout_shows_only_answered_codes() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    UI_MainWindow &ui = *mw.ui_main;
+    using Clock = std::chrono::steady_clock;
+    std::mutex lock;
+    std::map<int, Clock::time_point> answered_at;
+    board.setPpcScript([&](std::uint8_t code, int) {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            answered_at[code] = Clock::now() + std::chrono::milliseconds(300);
+        }
+        board.sendLater(FakeBoard::status16(code) + FakeBoard::data17(code), 300);
+        return QByteArray();
+    });
+    Type_Into(ui.ppc_in_spinbox, QStringLiteral("40"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.ppc_out_value_label->text(), QString("PPC Code : 40"), 3000);
+
+    QStringList shown;
+    QStringList wrong;
+    QList<QByteArray> on_the_way;
+    const QRegularExpression form(
+        QStringLiteral("^PPC Code : (\\d+)(?: → (\\d+) \\(waiting\\))?$"));
+    QObject::connect(
+        ui.ppc_out_value_label, &QLineEdit::textChanged, &mw, [&](const QString &text) {
+            shown << text;
+            const QRegularExpressionMatch match = form.match(text);
+            const QByteArray write = FakeBoard::frame(15, 0, match.captured(2).toInt());
+            if (!match.captured(2).isEmpty() &&
+                (on_the_way.isEmpty() || on_the_way.last() != write)) {
+                on_the_way << write;
+            }
+            const std::lock_guard<std::mutex> hold(lock);
+            const auto chip = answered_at.find(match.captured(1).toInt());
+            if (!match.hasMatch() || chip == answered_at.end() || chip->second > Clock::now()) {
+                wrong << text;
+            }
+        });
+    ui.ppc_in_spinbox->setFocus();
+    for (int step = 0; step < 8; ++step) {
+        QTest::keyClick(ui.ppc_in_spinbox, Qt::Key_Up);
+        QTest::qWait(40);
+    }
+    QCOMPARE(ui.ppc_in_spinbox->value(), 48);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.ppc_out_value_label->text(), QString("PPC Code : 48"), 5000);
+    QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 4.667 V"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(" | ")));
+    // What it showed as on its way was written, and only the latest wish is.
+    const QList<QByteArray> writes = board.receivedFrames().mid(4);
+    QVERIFY2(!on_the_way.isEmpty(), qPrintable(shown.join(" | ")));
+    QVERIFY2(on_the_way == writes, qPrintable(shown.join(" | ")));
+    QVERIFY2(writes.size() < 8, "every step was written");
     mw.close();
 }
 
@@ -526,7 +606,7 @@ void tst_main_window::wheel_over_an_unfocused_box_writes_nothing() {
     }
     QTest::qWait(50);
     QCOMPARE(board.receivedFrames().size(), frames);
-    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 251"));
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : –"));
     mw.close();
 }
 

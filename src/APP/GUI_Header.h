@@ -362,6 +362,8 @@ inline constexpr int PPC_OUT_LABEL_Y = VOUT_OUT_LABEL_Y;
 inline constexpr int PPC_OUT_VALUE_LABEL_Y = PPC_OUT_LABEL_Y - 5;
 inline constexpr int PPC_OUT_VALUE_LABEL_WIDTH = 120;
 inline constexpr char PPC_OUT_VALUE_LABEL_TEXT[] = "PPC Code : 251";
+// The longest the code readout says: the chip's code and one on its way.
+inline constexpr char READOUT_WIDEST_TEXT[] = "PPC Code : 255 → 255 (waiting)";
 
 // --- Main window: log box -------------------------------------------------------------------
 inline constexpr char LOGBOX_FRAME_NAME[] = "Logbox_Frame";

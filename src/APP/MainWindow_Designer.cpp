@@ -207,6 +207,17 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
                     VOUT_OUT_VALUE_LABEL_WIDTH, VOUT_OUT_VALUE_LABEL_TEXT);
     ppc_out_value_label = New_Readout(PPC_LABEL_NAME, PPC_OUT_VALUE_LABEL_X, PPC_OUT_VALUE_LABEL_Y,
                                       PPC_OUT_VALUE_LABEL_WIDTH, PPC_OUT_VALUE_LABEL_TEXT);
+    // The code readout is as wide as its longest text, a write on its way
+    // included; the frame grows to the left, into the chart's free corner.
+    const int widest = ppc_out_value_label->fontMetrics().horizontalAdvance(
+                           QString::fromUtf8(READOUT_WIDEST_TEXT)) +
+                       2 * ppc_out_value_label->fontMetrics().averageCharWidth();
+    if (widest > PPC_OUT_VALUE_LABEL_WIDTH) {
+        const int extra = widest - PPC_OUT_VALUE_LABEL_WIDTH;
+        ppc_out_value_label->_set_size(widest, CONTROL_BODY_HEIGHT);
+        output_frame->_set_location(OUTPUT_FRAME_X - extra, OUTPUT_FRAME_Y);
+        output_frame->_set_size(OUTPUT_FRAME_WIDTH + extra, OUTPUT_FRAME_HEIGHT);
+    }
 
     // --- Log box ---
     logbox_frame = new FrameClass(main_frame);
