@@ -1,6 +1,8 @@
 #include "tst_main_window_fixture.h"
 
 #include "Evaluation/PPC_Calculator.h"
+#include "Evaluation/Sweep_History.h"
+#include "Evaluation/Sweep_Record.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -92,6 +94,8 @@ private slots:
     void sweep_stops_by_itself_data();
     void sweep_stops_by_itself();
     void export_dialog_offers_sweep_results();
+    void board_of_its_own_timing_data();
+    void board_of_its_own_timing();
 
 private:
     // Clicks the sweep button; returns once the sweep has ended, false when
@@ -483,3 +487,63 @@ void tst_sweep::export_dialog_offers_sweep_results() {
 
 QTEST_MAIN(tst_sweep)
 #include "tst_sweep.moc"
+
+void tst_sweep::board_of_its_own_timing_data() {
+    QTest::addColumn<int>("line_baud"); // 0: unpaced
+    QTest::addColumn<int>("answer_us");
+    QTest::addColumn<int>("tick_ms");
+    QTest::addColumn<bool>("usb");
+    QTest::newRow("a board that talks to its chip for 20 ms") << 115200 << 20000 << 0 << false;
+    QTest::newRow("behind an adapter that delivers in 16 ms ticks") << 115200 << 0 << 16 << false;
+    QTest::newRow("native USB, answering in 0.2 ms") << 0 << 200 << 0 << true;
+}
+
+// The window connects, writes and sweeps on a board of its own timing: every
+// row carries its own code's answer, and the chip is left at its code.
+void tst_sweep::board_of_its_own_timing() {
+    QFETCH(int, line_baud);
+    QFETCH(int, answer_us);
+    QFETCH(int, tick_ms);
+    QFETCH(bool, usb);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (usb) {
+        QSKIP("a sanitizer slows the instrumented program's reading so much that a board faster "
+              "than the wire measures no faster than one on it");
+    }
+#endif
+    cleanup();
+    FakeBoard own;
+    own.setLineBaud(line_baud);
+    own.setAnswerDelayUs(answer_us);
+    own.setTickMs(tick_ms);
+    MainWindow_Form window;
+    QVERIFY(Show_Connected(window, own));
+    UI_MainWindow &ui = *window.ui_main;
+    Type_Into(ui.ppc_in_spinbox, QStringLiteral("40"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.ppc_out_value_label->text(), QString("PPC Code : 40"), 3000);
+
+    QTest::mouseClick(ui.sweep_button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return ui.sweep_button->isVisibleTo(&window); }, 60000));
+    QTRY_COMPARE_WITH_TIMEOUT(Count_Messages(window, "PPC code 40 restored"), 1, 5000);
+    const Sweep_Record *record = window.Sweeps().Last();
+    QVERIFY(record);
+    QCOMPARE(record->outcome, Sweep_Run::Outcome::Done);
+    QCOMPARE(record->rows.size(), 256);
+    for (int code = 0; code < 256; ++code) {
+        const Sweep_Run::Result &row = record->rows.at(code);
+        QVERIFY2(row.trusted && row.record && row.record->manual_data == code,
+                 qPrintable(QString("row %1").arg(code)));
+    }
+    QCOMPARE(ui.ppc_out_value_label->text(), QString("PPC Code : 40"));
+    QCOMPARE(own.receivedFrames().last(), PPC_Write(40));
+    // A board faster than the wire is said to be so, once.
+    const QString faster = QStringLiteral("sooner than a 115200-baud line could");
+    int said = 0;
+    for (const QString &line : Log_Texts(window)) {
+        said += line.contains(faster) ? 1 : 0;
+        QVERIFY2(!line.contains("not confirmed") && !line.contains("no write was waiting"),
+                 qPrintable(line));
+    }
+    QCOMPARE(said, usb ? 1 : 0);
+    window.close();
+}
