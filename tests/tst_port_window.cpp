@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QSettings>
 #include <QToolTip>
 
 #include <thread>
@@ -25,6 +26,7 @@ private slots:
     void escape_closes_data();
     void escape_closes();
     void list_and_tool_tips_are_readable();
+    void gone_port_offers_the_nearest_ones();
 };
 
 void tst_port_window::initTestCase() {
@@ -226,6 +228,42 @@ void tst_port_window::list_and_tool_tips_are_readable() {
     QToolTip::hideText();
     list->hidePopup();
     window->close();
+}
+
+// The remembered port is gone (the adapter came back under another name):
+// the window offers the ports there are, the nearest name first and chosen,
+// and the arrow keys choose among them without opening the list.
+void tst_port_window::gone_port_offers_the_nearest_ones() {
+    QSettings settings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane"));
+    settings.setValue(QStringLiteral("connected_port"), QStringLiteral("/dev/kolvane-usb2"));
+    const QStringList listed = {QStringLiteral("/dev/kolvane-other"),
+                                QStringLiteral("/dev/kolvane-usb7"),
+                                QStringLiteral("/dev/kolvane-usb1")};
+    List_Ports(listed);
+    MainWindow_Form mw;
+    mw.show();
+    PortWindow_Form *window = Open_Port_Window(mw);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    ComboBoxClass *list = window->ui_port->port_combobox;
+    QVERIFY(list->count() >= listed.size());
+    QCOMPARE(list->itemText(0), listed.at(2));
+    QCOMPARE(list->itemText(1), listed.at(1));
+    QCOMPARE(list->itemText(2), listed.at(0));
+    QCOMPARE(list->currentIndex(), 0);
+    QVERIFY(!list->view()->isVisible());
+
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentText(), listed.at(1));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentText(), listed.at(0));
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->currentText(), listed.at(2));
+    QVERIFY(!list->view()->isVisible());
+    window->close();
+    settings.remove(QStringLiteral("connected_port"));
 }
 
 int main(int argc, char **argv) {

@@ -149,7 +149,8 @@ private slots:
     void tool_tips_are_readable();
     void typed_paths_are_checked_at_load_data();
     void typed_paths_are_checked_at_load();
-    void hex_file_dropped_onto_the_window();
+    void file_dropped_anywhere_is_the_hex_file_data();
+    void file_dropped_anywhere_is_the_hex_file();
     void preselects_the_port_last_used_data();
     void preselects_the_port_last_used();
     void port_held_by_another_program_is_refused_data();
@@ -1311,34 +1312,64 @@ void tst_Uploader::typed_paths_are_checked_at_load() {
     QCOMPARE(w->ui_hex->port_combobox->currentText(), port);
 }
 
-// A file dragged from a file manager onto the window is the hex file; a drag
-// of anything else is not taken.
-void tst_Uploader::hex_file_dropped_onto_the_window() {
+void tst_Uploader::file_dropped_anywhere_is_the_hex_file_data() {
+    QTest::addColumn<QString>("onto");
+    QTest::newRow("window") << "window";
+    QTest::newRow("hex file field") << "hex";
+    QTest::newRow("configuration field") << "conf";
+    QTest::newRow("program field") << "cli";
+}
+
+// A file dragged from a file manager onto the window, its path fields
+// included, is the hex file, by its local path; a drag of anything else
+// (text, a remote file, several files) is not taken and changes no field.
+void tst_Uploader::file_dropped_anywhere_is_the_hex_file() {
+    QFETCH(QString, onto);
     HexUploaderWindow_Form *w = Open_Window();
     QVERIFY(w != nullptr);
-    const QString hex = Make_File(QStringLiteral("dropped/fw.hex"));
-    const QPoint middle = w->rect().center();
+    UI_HexUploaderWindow &ui = *w->ui_hex;
+    QCOMPARE(ui.target_combobox->currentIndex(), int(ATMEGA));
+    const QString bad = Make_File(QStringLiteral("bad.hex"));
+    const QString conf = Make_File(QStringLiteral("etc/avrdude.conf"));
+    const QString cli = Tool(Flash_Tools::AVRDUDE_NAME);
+    ui.hex_line_edit->setText(bad);
+    ui.conf_line_edit->setText(conf);
+    ui.cli_line_edit->setText(cli);
+    QWidget *target = onto == QLatin1String("hex")    ? ui.hex_line_edit
+                      : onto == QLatin1String("conf") ? ui.conf_line_edit
+                      : onto == QLatin1String("cli")  ? ui.cli_line_edit
+                                                      : static_cast<QWidget *>(w);
+    const QPoint middle = target->rect().center();
     const auto drop = [&](QMimeData &data) {
         QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &enter);
-        if (!enter.isAccepted()) {
-            return false;
-        }
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
         QDropEvent dropped(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &dropped);
-        return dropped.isAccepted();
+        QCoreApplication::sendEvent(target, &dropped);
+        return QVector<bool>{enter.isAccepted(), dropped.isAccepted()};
     };
+    const QString hex = Make_File(QStringLiteral("dropped here/fw.hex"));
     QMimeData text;
     text.setText(QStringLiteral("not a file"));
-    QVERIFY(!drop(text));
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/fw.hex"))});
     QMimeData two;
-    two.setUrls({QUrl::fromLocalFile(hex), QUrl::fromLocalFile(hex + "2")});
-    QVERIFY(!drop(two));
-    QCOMPARE(w->ui_hex->hex_line_edit->text(), QString());
+    two.setUrls({QUrl::fromLocalFile(hex), QUrl::fromLocalFile(bad)});
+    QMimeData remote_as_text;
+    remote_as_text.setText(QUrl::fromLocalFile(hex).toString());
+    for (QMimeData *refused : {&text, &remote, &two, &remote_as_text}) {
+        QCOMPARE(drop(*refused), QVector<bool>({false, false}));
+        QCOMPARE(ui.hex_line_edit->text(), bad);
+        QCOMPARE(ui.conf_line_edit->text(), conf);
+        QCOMPARE(ui.cli_line_edit->text(), cli);
+    }
     QMimeData one;
     one.setUrls({QUrl::fromLocalFile(hex)});
-    QVERIFY(drop(one));
-    QCOMPARE(w->ui_hex->hex_line_edit->text(), hex);
+    QCOMPARE(drop(one), QVector<bool>({true, true}));
+    QCOMPARE(ui.hex_line_edit->text(), QDir::toNativeSeparators(hex));
+    QCOMPARE(ui.conf_line_edit->text(), conf);
+    QCOMPARE(ui.cli_line_edit->text(), cli);
 }
 
 void tst_Uploader::preselects_the_port_last_used_data() {

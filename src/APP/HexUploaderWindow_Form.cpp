@@ -58,9 +58,12 @@ HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_For
     ui_hex->setup_ui(this);
     setAcceptDrops(true);
     // Paths may be typed or pasted as well as chosen.
+    // A file dropped on one of them is the hex file too, whichever field it
+    // lands on; the fields' own drop would insert the file's URL as text.
     for (LineEditClass *field :
          {ui_hex->cli_line_edit, ui_hex->conf_line_edit, ui_hex->hex_line_edit}) {
         field->_set_read_only(false);
+        field->installEventFilter(this);
     }
 
     connect(ui_hex->target_combobox, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -118,19 +121,36 @@ QString Dragged_File(const QMimeData *data) {
 } // namespace
 
 // A file dropped anywhere on the window is the hex file; it is checked at Load.
-void HexUploaderWindow_Form::dragEnterEvent(QDragEnterEvent *event) {
-    if (!Dragged_File(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
+void HexUploaderWindow_Form::Take_Drag(QDropEvent *event) {
+    const QString path = Dragged_File(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
     }
+    if (event->type() == QEvent::Drop) {
+        ui_hex->hex_line_edit->setText(QDir::toNativeSeparators(path));
+    }
+    event->acceptProposedAction();
+}
+
+void HexUploaderWindow_Form::dragEnterEvent(QDragEnterEvent *event) {
+    Take_Drag(event);
 }
 
 void HexUploaderWindow_Form::dropEvent(QDropEvent *event) {
-    const QString path = Dragged_File(event->mimeData());
-    if (path.isEmpty()) {
-        return;
+    Take_Drag(event);
+}
+
+bool HexUploaderWindow_Form::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        Take_Drag(static_cast<QDropEvent *>(event));
+        return true;
+    default:
+        return WidgetClass::eventFilter(watched, event);
     }
-    ui_hex->hex_line_edit->setText(QDir::toNativeSeparators(path));
-    event->acceptProposedAction();
 }
 
 void HexUploaderWindow_Form::keyPressEvent(QKeyEvent *event) {

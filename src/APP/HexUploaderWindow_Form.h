@@ -45,8 +45,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // The path fields take a drag as the window does, never as text.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes a drag that carries one local file (entering, moving, dropped),
+    // which becomes the hex file; refuses any other.
+    void Take_Drag(QDropEvent *event);
     void Port_Auto_Detect();
     void Target_Change_Event(int target);
     void Update_Paths();

@@ -11,6 +11,9 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 const QString SETTINGS_ORGANISATION = QStringLiteral("Kolvane");
 const QString SETTINGS_APPLICATION = QStringLiteral("Kolvane");
@@ -27,6 +30,37 @@ QString Port_Tooltip(const Port_Descriptor &port) {
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+// How near a port's name is to another's: the longer the start they share
+// ("/dev/ttyUSB" of ttyUSB0 and ttyUSB1), the nearer; among those, the
+// nearer the numbers at their ends (COM3 is nearer COM4 than COM9).
+struct Nearness {
+    int shared = 0;
+    long distance = 0;
+    bool operator<(const Nearness &other) const {
+        return shared != other.shared ? shared > other.shared : distance < other.distance;
+    }
+};
+
+long Trailing_Number(const QString &name) {
+    int start = name.size();
+    while (start > 0 && name.at(start - 1).isDigit() && name.size() - start < 9) {
+        --start;
+    }
+    return start < name.size() ? name.mid(start).toLong() : -1;
+}
+
+Nearness Nearness_To(const QString &name, const QString &target) {
+    Nearness nearness;
+    const int shortest = std::min(name.size(), target.size());
+    while (nearness.shared < shortest && name.at(nearness.shared) == target.at(nearness.shared)) {
+        ++nearness.shared;
+    }
+    const long number = Trailing_Number(name);
+    const long wanted = Trailing_Number(target);
+    nearness.distance = number < 0 || wanted < 0 ? 1000000000L : std::labs(number - wanted);
+    return nearness;
+}
 } // namespace
 
 PortWindow_Form::PortWindow_Form(QApplication *app, MainWindow_Form *mw_form)
@@ -39,14 +73,12 @@ PortWindow_Form::PortWindow_Form(QApplication *app, MainWindow_Form *mw_form)
             &PortWindow_Form::Port_Auto_Detect);
     ui_port->connect_button->_clicked(this, &PortWindow_Form::Connect_Device);
     // After a good firmware upload the board just flashed is one click away;
-    // otherwise, with the remembered port present, Connect works without
-    // opening the list, which else stays empty until it is opened.
-    const bool flashed = !mw_form_->Flashed_Port().isEmpty();
-    if (flashed || !Remembered_Port().isEmpty()) {
+    // otherwise, with a port remembered, Connect (or the arrow keys) works
+    // without opening the list: the remembered port is chosen when present,
+    // else the nearest of the ports there are. With nothing remembered the
+    // list stays empty until it is opened.
+    if (!mw_form_->Flashed_Port().isEmpty() || !Remembered_Port().isEmpty()) {
         Port_Auto_Detect();
-        if (!flashed && ui_port->port_combobox->currentText() != Remembered_Port()) {
-            ui_port->port_combobox->clear();
-        }
     }
 }
 
@@ -73,18 +105,27 @@ void PortWindow_Form::Remember_Port(const QString &port) {
 void PortWindow_Form::Port_Auto_Detect() {
     ComboBoxClass *list = ui_port->port_combobox;
     list->clear();
-    const Port_List ports =
+    Port_List ports =
         mw_form_->adp_uart
             ->APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("PORTS")})
             .value<Port_List>();
+    // The remembered port is gone (unplugged, renamed): the others are
+    // offered nearest first, the likeliest to be the board's new name.
+    const QString remembered = Remembered_Port();
+    const bool remembered_listed =
+        std::any_of(ports.cbegin(), ports.cend(),
+                    [&](const Port_Descriptor &port) { return port.device == remembered; });
+    if (!remembered.isEmpty() && !remembered_listed) {
+        std::stable_sort(
+            ports.begin(), ports.end(), [&](const Port_Descriptor &a, const Port_Descriptor &b) {
+                return Nearness_To(a.device, remembered) < Nearness_To(b.device, remembered);
+            });
+    }
     for (const Port_Descriptor &port : ports) {
         list->addItem(port.device);
         list->setItemData(list->count() - 1, Port_Tooltip(port), Qt::ToolTipRole);
     }
-    const int remembered = list->findText(Remembered_Port());
-    if (remembered >= 0) {
-        list->setCurrentIndex(remembered);
-    }
+    list->setCurrentIndex(std::max(list->findText(remembered), 0));
     const int flashed =
         list->findText(mw_form_->Flashed_Port(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (flashed > 0) {

@@ -2,7 +2,8 @@
 
 // The modal window in which the user picks the board's serial port and connects.
 // The port of the last successful connection is remembered between runs and
-// chosen first whenever it is present.
+// chosen first whenever it is present; when it is gone, the ports there are
+// are offered, the one whose name is nearest to it first.
 
 #include "APP/GUI_Lib/Widget_Class.h"
 #include "APP/Port_Window_Designer.h"

@@ -1,9 +1,12 @@
 #include "APP/Results_Window.h"
 
+#include "APP/Export_Folder.h"
+#include "APP/GUI_Lib/Screen_Fit.h"
 #include "APP/Sweep_Table_Model.h"
 #include "Evaluation/Sweep_History.h"
 #include "Evaluation/Whole_File.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFileDialog>
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
@@ -33,17 +37,26 @@ const int PLOT_COLUMNS[] = {Sweep_Table_Model::Vout1,       Sweep_Table_Model::R
                             Sweep_Table_Model::Ack,         Sweep_Table_Model::Parity,
                             Sweep_Table_Model::Manual_Data, Sweep_Table_Model::Address,
                             Sweep_Table_Model::Auto_Crc,    Sweep_Table_Model::Error};
+
+// The view that has the keyboard shows it by its frame, in the colour the
+// other windows' boxes show it in.
+QString Focus_Frame(const QString &name) {
+    return QStringLiteral("#%1{border: 2px solid rgb(190, 190, 190);}"
+                          "#%1:focus{border: 2px solid rgb(255, 140, 0);}")
+        .arg(name);
+}
 } // namespace
 
-Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
+Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , history_(history) {
     setObjectName(QStringLiteral("Results_Window"));
     setWindowTitle(QStringLiteral("Sweep Results"));
-    // Readable at 1366 x 768 with the task bar.
+    // Readable at 1366 x 768 with the task bar; smaller screens get less
+    // (Screen_Fit::Bound below).
     resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
-    ask_file_name = [this](const QString &caption, const QString &filter, const QString &name) {
-        return QFileDialog::getSaveFileName(this, caption, name, filter);
+    ask_file_name = [this](const QString &caption, const QString &filter, const QString &path) {
+        return QFileDialog::getSaveFileName(this, caption, path, filter);
     };
 
     model_ = new Sweep_Table_Model(this);
@@ -55,6 +68,13 @@ Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
     list_->setWordWrap(true);
     list_->setAlternatingRowColors(true);
     list_label->setBuddy(list_);
+    list_label->setWordWrap(true);
+    remove_action_ = new QAction(QStringLiteral("Remove sweep"), list_);
+    remove_action_->setObjectName(QStringLiteral("Remove_Sweep"));
+    remove_action_->setShortcut(QKeySequence::Delete);
+    remove_action_->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(remove_action_);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     details_ = new QLabel(this);
     details_->setObjectName(QStringLiteral("Sweep_Details"));
     details_->setWordWrap(true);
@@ -84,6 +104,9 @@ Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
     table_->setObjectName(QStringLiteral("Sweep_Table"));
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the table for the next control; the arrows move in it.
+    table_->setTabKeyNavigation(false);
+    table_->setStyleSheet(Focus_Frame(table_->objectName()));
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     table_->horizontalHeader()->setStretchLastSection(true);
@@ -128,15 +151,19 @@ Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
     plot_view_ = new QChartView(chart_, this);
     plot_view_->setObjectName(QStringLiteral("Sweep_Plot"));
     plot_view_->setRenderHint(QPainter::Antialiasing);
-    plot_view_->setFocusPolicy(Qt::NoFocus);
+    plot_view_->setFocusPolicy(Qt::StrongFocus);
+    plot_view_->setStyleSheet(Focus_Frame(plot_view_->objectName()));
 
-    auto *controls = new QHBoxLayout();
-    controls->addWidget(column_label);
-    controls->addWidget(column_box_);
-    controls->addStretch(1);
-    controls->addWidget(csv_button_);
-    controls->addWidget(png_button_);
-    controls->addWidget(close_button);
+    // Two rows, so that a narrow screen still has room for every button.
+    auto *column_row = new QHBoxLayout();
+    column_row->addWidget(column_label);
+    column_row->addWidget(column_box_);
+    column_row->addStretch(1);
+    column_row->addWidget(close_button);
+    auto *export_row = new QHBoxLayout();
+    export_row->addWidget(csv_button_);
+    export_row->addWidget(png_button_);
+    export_row->addStretch(1);
 
     auto *table_part = new QWidget(this);
     auto *table_layout = new QVBoxLayout(table_part);
@@ -146,7 +173,8 @@ Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
     auto *plot_part = new QWidget(this);
     auto *plot_layout = new QVBoxLayout(plot_part);
     plot_layout->setContentsMargins(0, 0, 0, 0);
-    plot_layout->addLayout(controls);
+    plot_layout->addLayout(column_row);
+    plot_layout->addLayout(export_row);
     plot_layout->addWidget(plot_view_);
     plot_layout->addWidget(note_);
     auto *right = new QSplitter(Qt::Vertical, this);
@@ -162,14 +190,26 @@ Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
     columns->setStretchFactor(0, 1);
     columns->setStretchFactor(1, 3);
     columns->setSizes({360, DEFAULT_WIDTH - 360});
+    // On a screen too small for the parts' least sizes the window scrolls
+    // instead of reaching past the screen's edge.
+    auto *content = new QWidget();
+    auto *content_layout = new QVBoxLayout(content);
+    content_layout->addWidget(columns);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("Results_Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(columns);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
 
     setTabOrder(list_, table_);
     setTabOrder(table_, column_box_);
-    setTabOrder(column_box_, csv_button_);
+    setTabOrder(column_box_, close_button);
+    setTabOrder(close_button, csv_button_);
     setTabOrder(csv_button_, png_button_);
-    setTabOrder(png_button_, close_button);
+    setTabOrder(png_button_, plot_view_);
 
     connect(csv_button_, &QPushButton::clicked, this, &Results_Window::Ask_Export_CSV);
     connect(png_button_, &QPushButton::clicked, this, &Results_Window::Ask_Export_PNG);
@@ -181,6 +221,7 @@ Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
     auto *close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close_key, &QShortcut::activated, this, &QWidget::close);
 
+    connect(remove_action_, &QAction::triggered, this, &Results_Window::Remove_Shown_Sweep);
     connect(list_, &QListWidget::currentRowChanged, this, &Results_Window::Show_Sweep);
     connect(list_, &QListWidget::itemChanged, this, &Results_Window::Item_Changed);
     connect(column_box_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
@@ -199,6 +240,7 @@ Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
     connect(&history_, &Sweep_History::row_added, this,
             [this](int index, int) { Row_Added(index); });
     connect(&history_, &Sweep_History::sweep_finished, this, &Results_Window::Sweep_Finished);
+    connect(&history_, &Sweep_History::sweep_removed, this, &Results_Window::Sweep_Removed);
 
     for (int i = 0; i < history_.Count(); ++i) {
         Sweep_Added(i);
@@ -207,6 +249,7 @@ Results_Window::Results_Window(const Sweep_History &history, QWidget *parent)
     if (history_.Count() == 0) {
         Show_Details();
     }
+    Screen_Fit::Bound(this);
 }
 
 Results_Window::~Results_Window() = default;
@@ -223,6 +266,14 @@ QString Results_Window::Item_Text(int index) const {
                                      ? record.summary
                                      : QStringLiteral("%1 codes so far").arg(record.rows.size()));
     return text;
+}
+
+QString Results_Window::Series_Name(int index) const {
+    const Sweep_Record &record = history_.At(index);
+    return QStringLiteral("#%1 %2 UTC, %3 V")
+        .arg(index + 1)
+        .arg(record.started.toUTC().toString(QStringLiteral("HH:mm:ss")),
+             QString::number(record.full_scale, 'f', 3));
 }
 
 void Results_Window::Sweep_Added(int index) {
@@ -269,6 +320,55 @@ void Results_Window::Sweep_Finished(int index) {
     if (index == shown_) {
         Show_Details();
     }
+}
+
+void Results_Window::Remove_Shown_Sweep() {
+    const int index = list_->currentRow();
+    if (index < 0 || index >= history_.Count()) {
+        return;
+    }
+    if (history_.Running(index)) {
+        Say(QStringLiteral("Sweep #%1 is still running: remove it once it has ended.")
+                .arg(index + 1),
+            true);
+        return;
+    }
+    history_.Remove(index);
+}
+
+void Results_Window::Sweep_Removed(int index) {
+    if (index < 0 || index >= series_.size()) {
+        return;
+    }
+    if (series_[index]) {
+        chart_->removeSeries(series_[index]);
+        delete series_[index];
+    }
+    series_.remove(index);
+    pending_.remove(index);
+    {
+        const QSignalBlocker quiet(list_);
+        delete list_->takeItem(index);
+    }
+    // The later sweeps moved up: their numbers follow.
+    for (int i = index; i < list_->count(); ++i) {
+        list_->item(i)->setText(Item_Text(i));
+        if (series_[i]) {
+            series_[i]->setName(Series_Name(i));
+        }
+    }
+    // The one shown goes on being shown; in place of a removed one, the one
+    // that took its place in the list (or the one before it).
+    int next = shown_;
+    if (shown_ == index) {
+        next = std::min(index, history_.Count() - 1);
+    } else if (shown_ > index) {
+        next = shown_ - 1;
+    }
+    shown_ = -1;
+    Show_Sweep(next);
+    Fit_Axes();
+    Say(QStringLiteral("Sweep #%1 removed.").arg(index + 1), false);
 }
 
 void Results_Window::Refresh() {
@@ -322,8 +422,8 @@ void Results_Window::Show_Details() {
     csv_button_->setEnabled(any);
     png_button_->setEnabled(history_.Count() > 0);
     if (!any) {
-        details_->setText(QStringLiteral("No sweep yet in this session. Start one with the "
-                                         "Sweep button of the main window."));
+        details_->setText(QStringLiteral("No sweep to show. Start one with the Sweep button of "
+                                         "the main window."));
         return;
     }
     const Sweep_Record &record = history_.At(shown_);
@@ -367,11 +467,7 @@ void Results_Window::Set_Plotted(int index, bool plotted) {
         return;
     }
     auto *series = new QLineSeries(chart_);
-    const Sweep_Record &record = history_.At(index);
-    series->setName(QStringLiteral("#%1 %2 UTC, %3 V")
-                        .arg(index + 1)
-                        .arg(record.started.toUTC().toString(QStringLiteral("HH:mm:ss")),
-                             QString::number(record.full_scale, 'f', 3)));
+    series->setName(Series_Name(index));
     chart_->addSeries(series);
     series->attachAxis(axis_x_);
     series->attachAxis(axis_y_);
@@ -413,6 +509,8 @@ void Results_Window::Redraw_Series(int index) {
         }
     }
     series->replace(points);
+    // A line needs two points: a lone one is drawn as a dot.
+    series->setPointsVisible(points.size() == 1);
 }
 
 void Results_Window::Fit_Axes() {
@@ -466,7 +564,7 @@ bool Results_Window::Export_CSV(const QString &path, QString *failure) const {
         }
         return false;
     }
-    return Whole_File::Replace(path, history_.At(shown_).CSV(true).toUtf8(), failure);
+    return Whole_File::Replace_File_Only(path, history_.At(shown_).CSV(true).toUtf8(), failure);
 }
 
 bool Results_Window::Export_PNG(const QString &path, QString *failure) const {
@@ -479,7 +577,7 @@ bool Results_Window::Export_PNG(const QString &path, QString *failure) const {
         }
         return false;
     }
-    return Whole_File::Replace(path, bytes, failure);
+    return Whole_File::Replace_File_Only(path, bytes, failure);
 }
 
 void Results_Window::Ask_Export_CSV() {
@@ -489,12 +587,13 @@ void Results_Window::Ask_Export_CSV() {
     }
     const QString path =
         ask_file_name(QStringLiteral("Export sweep as CSV"), QStringLiteral("CSV files (*.csv)"),
-                      QStringLiteral("sweep-%1.csv").arg(shown_ + 1));
+                      Export_Folder::Start_Path(QStringLiteral("sweep-%1.csv").arg(shown_ + 1)));
     if (path.isEmpty()) {
         return;
     }
     QString failure;
     if (Export_CSV(path, &failure)) {
+        Export_Folder::Remember(path);
         Say(QStringLiteral("Sweep #%1 exported to %2").arg(shown_ + 1).arg(path), false);
     } else {
         Say(QStringLiteral("Export failed: ") + failure, true);
@@ -504,12 +603,13 @@ void Results_Window::Ask_Export_CSV() {
 void Results_Window::Ask_Export_PNG() {
     const QString path =
         ask_file_name(QStringLiteral("Save plot as PNG"), QStringLiteral("PNG images (*.png)"),
-                      QStringLiteral("sweep-plot.png"));
+                      Export_Folder::Start_Path(QStringLiteral("sweep-plot.png")));
     if (path.isEmpty()) {
         return;
     }
     QString failure;
     if (Export_PNG(path, &failure)) {
+        Export_Folder::Remember(path);
         Say(QStringLiteral("Plot saved to %1").arg(path), false);
     } else {
         Say(QStringLiteral("Export failed: ") + failure, true);

@@ -4,6 +4,9 @@
 // chosen sweep's rows (filled as it runs), a plot of a chosen column against
 // the code with the checked sweeps overlaid, each sweep's summary line, and
 // exports of the chosen sweep (CSV with its context) and of the plot (PNG).
+// A sweep that is no longer wanted can be removed (Delete, or the list's
+// context menu). The window opens within the screen it is on and scrolls
+// where the screen is too small for its content.
 //
 // Rows that come in while a sweep runs are taken into the table at most once
 // per refresh interval and into the plot at most once a second, so that the
@@ -17,6 +20,7 @@
 
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -41,17 +45,20 @@ public:
     static constexpr int DEFAULT_WIDTH = 1280;
     static constexpr int DEFAULT_HEIGHT = 700;
 
-    explicit Results_Window(const Sweep_History &history, QWidget *parent = nullptr);
+    explicit Results_Window(Sweep_History &history, QWidget *parent = nullptr);
     ~Results_Window() override;
 
-    // Asks where to save (caption, file filter, suggested name); an empty
-    // answer cancels. Replaceable, so that exports run without a person.
-    std::function<QString(const QString &caption, const QString &filter, const QString &name)>
+    // Asks where to save (caption, file filter, suggested path in the
+    // export folder); an empty answer cancels. Replaceable, so that exports
+    // run without a person.
+    std::function<QString(const QString &caption, const QString &filter, const QString &path)>
         ask_file_name;
 
     // The sweep the table shows (-1 for none) and its choosing.
     int Shown_Sweep() const { return shown_; }
     void Show_Sweep(int index);
+    // Removes the chosen sweep from the history (not a running one).
+    void Remove_Shown_Sweep();
     // Whether a sweep is drawn in the plot.
     void Set_Plotted(int index, bool plotted);
     bool Plotted(int index) const;
@@ -66,6 +73,7 @@ public:
     QTableView *Table() const { return table_; }
     QListWidget *Sweep_List() const { return list_; }
     QtCharts::QChartView *Plot() const { return plot_view_; }
+    QAction *Remove_Action() const { return remove_action_; }
     // The plotted points of a sweep; empty when it is not plotted.
     QVector<QPointF> Plot_Points(int index) const;
     // The last line the window gave about an export.
@@ -75,6 +83,7 @@ private:
     void Sweep_Added(int index);
     void Row_Added(int index);
     void Sweep_Finished(int index);
+    void Sweep_Removed(int index);
     void Refresh();
     void Redraw_Series(int index);
     void Fit_Axes();
@@ -84,8 +93,9 @@ private:
     void Ask_Export_PNG();
     void Say(const QString &line, bool failure);
     QString Item_Text(int index) const;
+    QString Series_Name(int index) const;
 
-    const Sweep_History &history_;
+    Sweep_History &history_;
     Sweep_Table_Model *model_ = nullptr;
     QListWidget *list_ = nullptr;
     QLabel *details_ = nullptr;
@@ -94,6 +104,7 @@ private:
     QComboBox *column_box_ = nullptr;
     QPushButton *csv_button_ = nullptr;
     QPushButton *png_button_ = nullptr;
+    QAction *remove_action_ = nullptr;
     QtCharts::QChart *chart_ = nullptr;
     QtCharts::QChartView *plot_view_ = nullptr;
     QtCharts::QValueAxis *axis_x_ = nullptr;

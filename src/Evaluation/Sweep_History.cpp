@@ -34,3 +34,14 @@ void Sweep_History::Open() {
     open_ = true;
     emit sweep_added(Count() - 1);
 }
+
+bool Sweep_History::Remove(int i) {
+    if (i < 0 || i >= Count() || Running(i)) {
+        return false;
+    }
+    // The record goes after the signal: a view still showing it lets go first.
+    const std::unique_ptr<Sweep_Record> gone = std::move(records_[static_cast<std::size_t>(i)]);
+    records_.erase(records_.begin() + i);
+    emit sweep_removed(i);
+    return true;
+}

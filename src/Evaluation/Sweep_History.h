@@ -26,16 +26,23 @@ public:
     Sweep_History(Sweep_Run &sweep, Context_Source source, QObject *parent = nullptr);
 
     int Count() const { return static_cast<int>(records_.size()); }
-    // Records stay where they are while the history lives.
+    // Records stay where they are until removed.
     const Sweep_Record &At(int i) const { return *records_.at(static_cast<std::size_t>(i)); }
     // The newest record; null when no sweep ran.
     const Sweep_Record *Last() const { return records_.empty() ? nullptr : records_.back().get(); }
+    // Whether record i is still being filled by a running sweep.
+    bool Running(int i) const { return open_ && i == Count() - 1; }
+    // Forgets record i; the later ones move up by one. false for an index
+    // out of range or the record of a running sweep, which is kept.
+    bool Remove(int i);
 
 signals:
     void sweep_added(int index);
     // Record index got its row number row.
     void row_added(int index, int row);
     void sweep_finished(int index);
+    // Record index is gone; the records after it moved up by one.
+    void sweep_removed(int index);
 
 private:
     void Open();

@@ -52,8 +52,14 @@ public:
     // Opens, writes and commits in one go; on failure error says
     // "path: reason" and the target is untouched where it can be replaced.
     static bool Replace(const QString &path, const QByteArray &bytes, QString *error);
+    // The same for a window: an existing target that is no regular file (a
+    // FIFO, a device) is refused at once instead of opened, since opening it
+    // could wait for a reader and hold up the window.
+    static bool Replace_File_Only(const QString &path, const QByteArray &bytes, QString *error);
 
 private:
+    static bool Write_Whole(const QString &path, const QByteArray &bytes, bool files_only,
+                            QString *error);
     QFileDevice &Device();
     bool Fail(const QString &reason);
 

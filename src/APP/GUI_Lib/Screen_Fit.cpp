@@ -40,16 +40,50 @@ protected:
     // The scene is exactly as large as the view: nothing to scroll.
     void scrollContentsBy(int, int) override {}
 };
-} // namespace
 
-void Screen_Fit::Fit(QMainWindow *window) {
-    QScreen *screen = window->screen();
+// The window manager's frame and title bar come around the window itself;
+// until the window has been shown their size is only estimated.
+QSize Decoration(const QWidget *window) {
+    const QSize decoration = window->frameGeometry().size() - window->geometry().size();
+    if (!decoration.isNull()) {
+        return decoration;
+    }
+    const int border = qMax(window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth), 4);
+    return QSize(2 * border, 2 * border + window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+}
+
+// A window with a parent opens on its parent's screen.
+QRect Available_Area(const QWidget *window) {
+    const QWidget *parent = window->parentWidget();
+    QScreen *screen = parent ? parent->window()->screen() : window->screen();
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
-    if (screen) {
-        Fit(window, screen->availableGeometry());
+    return screen ? screen->availableGeometry() : QRect();
+}
+} // namespace
+
+void Screen_Fit::Fit(QMainWindow *window) {
+    const QRect available = Available_Area(window);
+    if (available.isValid()) {
+        Fit(window, available);
     }
+}
+
+void Screen_Fit::Bound(QWidget *window) {
+    const QRect available = Available_Area(window);
+    if (available.isValid()) {
+        Bound(window, available);
+    }
+}
+
+void Screen_Fit::Bound(QWidget *window, const QRect &available) {
+    const QSize decoration = Decoration(window);
+    const QSize room = available.size() - decoration;
+    window->resize(window->size().boundedTo(room));
+    const QSize frame = window->size() + decoration;
+    window->move(available.x() + std::max(0, (available.width() - frame.width()) / 2),
+                 available.y() + std::max(0, (available.height() - frame.height()) / 2));
 }
 
 QGraphicsView *Screen_Fit::View(QMainWindow *window) {
@@ -63,15 +97,7 @@ bool Screen_Fit::Fit(QMainWindow *window, const QRect &available) {
     if (full.width() <= room.width() && full.height() <= room.height()) {
         return false;
     }
-    // The window manager's frame and title bar come around the window itself;
-    // until the window has been shown their size is only estimated.
-    QSize decoration = window->frameGeometry().size() - window->geometry().size();
-    if (decoration.isNull()) {
-        const int border = qMax(window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth), 4);
-        decoration =
-            QSize(2 * border, 2 * border + window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    }
-    room -= decoration;
+    room -= Decoration(window);
 
     QWidget *content = window->takeCentralWidget();
     const QSize natural = content->size();
