@@ -10,6 +10,7 @@
 #include "APP/GUI_Lib/TextEdit_Class.h"
 #include "APP/GUI_Worker.h"
 #include "APP/HexUploaderWindow_Form.h"
+#include "APP/Export_Folder.h"
 #include "APP/Log_Box.h"
 #include "APP/MainWindow_Designer.h"
 #include "Evaluation/PPC_Calculator.h"
@@ -60,7 +61,7 @@ MainWindow_Form::MainWindow_Form()
     , ui_main(std::make_unique<UI_MainWindow>())
     , save_file_name([](QString *selected_filter) {
         return QFileDialog::getSaveFileName(
-            nullptr, QStringLiteral("SaveTextFile"), QStringLiteral("/"),
+            nullptr, QStringLiteral("SaveTextFile"), Export_Folder::Folder(),
             TEXT_FILTER + QStringLiteral(";;") + SWEEP_CSV_FILTER, selected_filter);
     })
     , confirm_stop_upload([this] {
@@ -1054,15 +1055,14 @@ void MainWindow_Form::Save_File() {
             Logbox_Append(QStringLiteral("No sweep to export yet: run a sweep first."), Qt::red);
             return;
         }
-        Whole_File file(file_name);
-        if (!(file.Check(true) && file.Write(record->CSV(true).toUtf8()) && file.Commit())) {
-            failure = file_name + QStringLiteral(": ") + file.Error();
-        }
+        Whole_File::Replace_File_Only(file_name, record->CSV(true).toUtf8(), &failure);
     } else {
         log_box->Export_To(file_name, &failure);
     }
     if (!failure.isEmpty()) {
         Logbox_Append(QStringLiteral("Export failed: ") + failure, Qt::red);
+    } else {
+        Export_Folder::Remember(file_name);
     }
 }
 
