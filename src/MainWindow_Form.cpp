@@ -508,6 +508,8 @@ void MainWindow_Form::Show_Disconnected() {
     ui_main->disconnect_button->setVisible(false);
     ui_main->version_label->_set_text(QString::fromUtf8(UI_Header::VERSION_LABEL_TEXT));
     firmware_text.clear();
+    // What the status line said was of the connection that ended.
+    status_line->Clear();
     // The readout keeps the chip's last acknowledged code; nothing is on its way.
     waiting_write = 0;
     waiting_code = -1;
@@ -708,6 +710,12 @@ void MainWindow_Form::Show_Readout() {
     if (code >= 0) {
         ui.vp_scatter->append(code, PPC_Calculator::Word(vout_text, 0).toDouble());
     }
+    // A running sweep says how far it has come, at the readout's pace.
+    if (status_line) {
+        status_line->Set_Progress(sweep_run->Running() ? sweep_run->results().size() : 0,
+                                  sweep_run->Running() ? sweep_run->Total() : 0,
+                                  sweep_run->Elapsed_Seconds());
+    }
 }
 
 void MainWindow_Form::Show_Readout_Soon() {
@@ -864,6 +872,7 @@ void MainWindow_Form::Send_Sweep() {
         // The inputs stay off until the sweep ends: rows are shown once
         // confirmed, a code behind the write on the line.
         Enable_Inputs(false);
+        Show_Readout();
     }
 }
 
@@ -880,8 +889,8 @@ void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
         Show_Record(*result.record);
         chip_code = result.code;
         chip_code_confirmed = true;
-        Show_Readout_Soon();
     }
+    Show_Readout_Soon();
 }
 
 // What a sweep leaves on the chip: the code of its last row that every

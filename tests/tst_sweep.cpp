@@ -1,11 +1,13 @@
 #include "tst_main_window_fixture.h"
 
+#include "APP/Status_Line.h"
 #include "Evaluation/PPC_Calculator.h"
 #include "Evaluation/Sweep_History.h"
 #include "Evaluation/Sweep_Record.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -169,8 +171,17 @@ void tst_sweep::full_sweep() {
     QList<QByteArray> writes;
     QList<int> answers_before; // answers shown when each write arrived
     bool inputs_locked = true;
+    // How far the sweep has come is shown while it runs.
+    const QRegularExpression progress_form(
+        QStringLiteral("^code (\\d+) of 256 · \\d+\\.\\d s · \\d+\\.\\d s left$"));
+    int progress_shown = 0;
+    QProgressBar *progress = mw->Status().Progress();
     Board_Watch watch(*board, *mw, [&](int index, const QByteArray &frame) {
         writes << frame;
+        const QRegularExpressionMatch shown = progress_form.match(progress->format());
+        if (progress->isVisible() && shown.hasMatch() && shown.captured(1).toInt() <= index) {
+            ++progress_shown;
+        }
         answers_before << Responses();
         if (index > 0) {
             inputs_locked = inputs_locked && !ui.fs_vout_spinbox->isEnabled() &&
@@ -189,6 +200,8 @@ void tst_sweep::full_sweep() {
                  qPrintable(QString::number(answers_before.at(code))));
     }
     QVERIFY(inputs_locked);
+    QVERIFY(progress_shown > 0);
+    QVERIFY(!progress->isVisible());
 
     QStringList messages;
     for (const QString &line : Log_Texts(*mw).mid(first_line)) {

@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -84,6 +86,7 @@ private slots:
     void refused_keystroke_is_shown();
     void back_to_the_last_acknowledged_code();
     void status_line_follows_the_connection();
+    void status_line_is_legible();
     void command_line_csv_context();
     void row_marks_data();
     void row_marks();
@@ -544,6 +547,40 @@ void tst_sweep_results::status_line_follows_the_connection() {
     QCOMPARE(status.State_Text(), QString("Waiting for the board on %1").arg(board->portPath()));
     QTest::mouseClick(mw->ui_main->disconnect_button, Qt::LeftButton);
     QCOMPARE(status.Current_State(), Status_Line::State::Not_Connected);
+}
+
+// Messages stand out from what they are painted on (4.5:1 at least), a text
+// too long for its place is cut with its whole text in the tool tip, and a
+// disconnect clears what was said of the connection.
+void tst_sweep_results::status_line_is_legible() {
+    mw->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mw.get()));
+    Status_Line &status = mw->Status();
+    QLabel *label = status.Message_Label();
+    for (const QColor &colour : {QColor(Qt::darkGreen), QColor(Qt::red), QColor(Qt::black)}) {
+        status.Say(QStringLiteral("WWWW MMMM"), colour);
+        const QImage shot = label->grab().toImage();
+        const QColor ground = shot.pixelColor(2, shot.height() / 2);
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                best = std::max(best, Status_Line::Contrast(shot.pixelColor(x, y), ground));
+            }
+        }
+        QVERIFY2(best >= 4.5, qPrintable(QString("%1: %2").arg(colour.name()).arg(best)));
+    }
+    const QString long_text = QStringLiteral("A message far longer than the room the status "
+                                             "line has for it, which is cut where it is shown "
+                                             "and read whole from the tool tip.");
+    status.Say(long_text, Qt::red);
+    QVERIFY(label->text() != long_text);
+    QVERIFY(label->text().endsWith(QStringLiteral("…")));
+    QCOMPARE(label->toolTip(), long_text);
+    QCOMPARE(status.Message(), long_text);
+    Connect(*mw, *board);
+    status.Say(QStringLiteral("Sweep results: Ctrl+T"), Qt::darkGreen);
+    QTest::mouseClick(mw->ui_main->disconnect_button, Qt::LeftButton);
+    QCOMPARE(status.Message(), QString());
 }
 
 // The command line gives the same context: in the CSV when asked, and in

@@ -1,5 +1,6 @@
 #include "APP/Status_Line.h"
 
+#include "APP/GUI_Lib/Elided_Label.h"
 #include "Evaluation/Board_Limits.h"
 
 #include <QCheckBox>
@@ -7,12 +8,19 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 
+#include <algorithm>
+#include <cmath>
+
 const QString Status_Line::KEY_LIMIT_ON = QStringLiteral("write_guard/max_vout_on");
 const QString Status_Line::KEY_LIMIT = QStringLiteral("write_guard/max_vout");
+// Messages stand on a light plate of their own: coloured text on the log
+// frame's blue is hard to read.
+const QColor Status_Line::MESSAGE_BACKGROUND(255, 255, 255);
 
 namespace {
 QSettings Settings() {
@@ -32,7 +40,18 @@ constexpr char STYLE[] =
     "QPushButton{color: white; background-color: rgba(255, 255, 255, 35); font-size: 12px; "
     "border: 1px solid rgba(255, 255, 255, 140); border-radius: 4px; padding: 1px 8px;}"
     "QPushButton:hover{background-color: rgba(255, 255, 255, 70);}"
-    "QPushButton:focus, QCheckBox:focus{border: 2px solid rgb(255, 140, 0);}";
+    "QPushButton:focus, QCheckBox:focus{border: 2px solid rgb(255, 140, 0);}"
+    "QProgressBar{background: white; color: black; font-size: 11px; border-radius: 2px; "
+    "text-align: center;}"
+    "QProgressBar::chunk{background-color: rgb(120, 190, 255);}";
+
+double Luminance(const QColor &colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
 } // namespace
 
 Status_Line::Status_Line(QWidget *log_frame)
@@ -41,11 +60,15 @@ Status_Line::Status_Line(QWidget *log_frame)
     setGeometry(X, Y, log_frame->width() - X - 10, HEIGHT);
     setStyleSheet(QString::fromUtf8(STYLE));
 
-    state_label_ = new QLabel(this);
+    state_label_ = new Elided_Label(this);
     state_label_->setObjectName(QStringLiteral("Status_State"));
-    state_label_->setMinimumWidth(200);
-    message_label_ = new QLabel(this);
+    message_label_ = new Elided_Label(this);
     message_label_->setObjectName(QStringLiteral("Status_Message"));
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("Sweep_Progress"));
+    progress_->setAccessibleName(QStringLiteral("Sweep progress"));
+    progress_->setFixedWidth(230);
+    progress_->setVisible(false);
     limit_check_ = new QCheckBox(QStringLiteral("VOUT1 limit"), this);
     limit_check_->setObjectName(QStringLiteral("Vout_Limit_Check"));
     limit_check_->setToolTip(QStringLiteral("Refuse writes whose VOUT1 is above the limit "
@@ -68,9 +91,10 @@ Status_Line::Status_Line(QWidget *log_frame)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(state_label_);
+    layout->addWidget(state_label_, 3);
     layout->addSpacing(8);
-    layout->addWidget(message_label_, 1);
+    layout->addWidget(message_label_, 2);
+    layout->addWidget(progress_);
     layout->addWidget(limit_check_);
     layout->addWidget(limit_box_);
     layout->addWidget(back_button_);
@@ -119,22 +143,65 @@ void Status_Line::Set_State(State state, const QString &port, const QString &fir
         text = QStringLiteral("Not connected");
         break;
     }
-    state_label_->setText(text);
-    state_label_->setToolTip(text);
+    state_label_->Set_Full_Text(text);
 }
 
 QString Status_Line::State_Text() const {
-    return state_label_->text();
+    return state_label_->Full_Text();
 }
 
 void Status_Line::Say(const QString &message, const QColor &colour) {
-    message_label_->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-    message_label_->setText(message);
-    message_label_->setToolTip(message);
+    message_label_->setStyleSheet(
+        message.isEmpty()
+            ? QString()
+            : QStringLiteral("color: %1; background: %2; border-radius: 3px; padding: 0px 4px;")
+                  .arg(Legible(colour).name(), MESSAGE_BACKGROUND.name()));
+    message_label_->Set_Full_Text(message);
+}
+
+void Status_Line::Clear() {
+    Say(QString());
 }
 
 QString Status_Line::Message() const {
-    return message_label_->text();
+    return message_label_->Full_Text();
+}
+
+QLabel *Status_Line::Message_Label() const {
+    return message_label_;
+}
+
+double Status_Line::Contrast(const QColor &a, const QColor &b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Status_Line::Legible(const QColor &colour) {
+    QColor shown = colour.toRgb();
+    shown.setAlpha(255);
+    while (Contrast(shown, MESSAGE_BACKGROUND) < 4.5) {
+        shown = shown.darker(110);
+    }
+    return shown;
+}
+
+void Status_Line::Set_Progress(int done, int total, double elapsed_s) {
+    progress_->setVisible(total > 0);
+    if (total <= 0) {
+        return;
+    }
+    progress_->setRange(0, total);
+    progress_->setValue(done);
+    const double left_s = done > 0 ? elapsed_s / done * (total - done) : 0;
+    const QString text = QStringLiteral("code %1 of %2 · %3 s · %4 s left")
+                             .arg(done)
+                             .arg(total)
+                             .arg(elapsed_s, 0, 'f', 1)
+                             .arg(left_s, 0, 'f', 1);
+    progress_->setFormat(text);
+    progress_->setToolTip(text);
+    progress_->setAccessibleDescription(text);
 }
 
 std::optional<double> Status_Line::Vout_Limit() const {

@@ -11,9 +11,11 @@
 
 #include <optional>
 
+class Elided_Label;
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 class Status_Line : public QWidget {
@@ -34,9 +36,22 @@ public:
                    double round_trip_ms = 0);
     State Current_State() const { return state_; }
     QString State_Text() const;
-    // The short message beside the state; stays until the next.
+    // The short message beside the state; stays until the next, or until
+    // Clear. Its colour is darkened where needed to stay legible (4.5:1).
     void Say(const QString &message, const QColor &colour = Qt::black);
+    void Clear();
     QString Message() const;
+    // The colour a message said in colour is shown in.
+    static QColor Legible(const QColor &colour);
+    // WCAG contrast ratio of two opaque colours, 1 to 21.
+    static double Contrast(const QColor &a, const QColor &b);
+    static const QColor MESSAGE_BACKGROUND;
+
+    // A running sweep: code n of total, its time so far and the time left;
+    // total 0 hides it.
+    void Set_Progress(int done, int total, double elapsed_s);
+    QProgressBar *Progress() const { return progress_; }
+    QLabel *Message_Label() const;
 
     // The limit when it is on.
     std::optional<double> Vout_Limit() const;
@@ -58,8 +73,9 @@ private:
     void Save_Limit() const;
 
     State state_ = State::Not_Connected;
-    QLabel *state_label_ = nullptr;
-    QLabel *message_label_ = nullptr;
+    Elided_Label *state_label_ = nullptr;
+    Elided_Label *message_label_ = nullptr;
+    QProgressBar *progress_ = nullptr;
     QCheckBox *limit_check_ = nullptr;
     QDoubleSpinBox *limit_box_ = nullptr;
     QPushButton *back_button_ = nullptr;

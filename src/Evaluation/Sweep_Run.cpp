@@ -206,6 +206,10 @@ int Sweep_Run::Kept(const QVector<Result> &results) {
     return kept;
 }
 
+double Sweep_Run::Elapsed_Seconds() const {
+    return Running() ? since_start_.nsecsElapsed() / 1e9 : elapsed_s_;
+}
+
 void Sweep_Run::Finish(Outcome outcome) {
     disconnect(unexpected_watch_);
     if (outcome == Outcome::Unexpected) {

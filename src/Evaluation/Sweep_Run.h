@@ -72,8 +72,10 @@ public:
     bool Running() const { return outcome_ == Outcome::Running; }
     Outcome outcome() const { return outcome_; }
     const QVector<Result> &results() const { return results_; }
-    // From the first write to the last answer.
-    double Elapsed_Seconds() const { return elapsed_s_; }
+    // From the first write to the last answer; while running, so far.
+    double Elapsed_Seconds() const;
+    // How many codes the sweep writes.
+    int Total() const { return last_ - first_ + 1; }
     // Wall-clock (UTC) times of the last sweep's start and end; the end is
     // null while it runs.
     QDateTime Started_UTC() const { return started_utc_; }
