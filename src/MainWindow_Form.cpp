@@ -14,6 +14,7 @@
 #include "APP/Log_Box.h"
 #include "APP/MainWindow_Designer.h"
 #include "Evaluation/PPC_Calculator.h"
+#include "Evaluation/Port_Lister.h"
 #include "APP/GUI_Lib/Axis_Class.h"
 #include "APP/GUI_Lib/ScatterSeries_Class.h"
 #include "APP/GUI_Lib/Series_Class.h"
@@ -76,6 +77,14 @@ MainWindow_Form::MainWindow_Form()
     handled_boxes = Current_Box_Values();
     wished_code = handled_boxes.ppc;
     wished_vout = Compute_VOUT(wished_code);
+    port_lister = new Port_Lister(
+        [link = adp_uart.get()] {
+            return link
+                ->APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("PORTS")})
+                .value<Port_List>();
+        },
+        this);
+    connect(port_lister, &Port_Lister::listed, this, &MainWindow_Form::Ports_Listed);
     readout_timer.setSingleShot(true);
     connect(&readout_timer, &QTimer::timeout, this, &MainWindow_Form::Show_Readout);
 
@@ -185,6 +194,8 @@ MainWindow_Form::~MainWindow_Form() {
     // waited for and cut off before any member it reports to goes.
     disconnect(flash_job.get(), nullptr, this, nullptr);
     flash_job.reset();
+    // A listing under way uses the link: it ends first.
+    delete port_lister;
     // The worker uses the facade: it must be stopped before either goes.
     sweep_run->Abandon();
     session->Close();
@@ -306,11 +317,9 @@ void MainWindow_Form::Start_Read_Data() {
         // A board coming back keeps the lost one's version until it tells its own.
         connected_version.clear();
     }
-    for (const Port_Descriptor &port : Ports()) {
-        if (port.device == connected_port) {
-            connected_serial = port.serial_number;
-        }
-    }
+    // The adapter's serial number, by which a lost board is recognised,
+    // comes with the next listing.
+    port_lister->List();
     // Nothing is known of the chip's code until the board acknowledges one.
     chip_code = -1;
     earlier_chip_code = -1;
@@ -371,16 +380,24 @@ void MainWindow_Form::Version_Failed(const QString &reason) {
     }
 }
 
-QList<Port_Descriptor> MainWindow_Form::Ports() {
-    return adp_uart
-        ->APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("PORTS")})
-        .value<Port_List>();
+// Off this thread: a listing can take long on a busy bus.
+void MainWindow_Form::Ports_Listed(const Port_List &ports) {
+    if (session->Is_Open() && connected_serial.isEmpty()) {
+        for (const Port_Descriptor &port : ports) {
+            if (port.device == connected_port) {
+                connected_serial = port.serial_number;
+            }
+        }
+    }
+    if (board_wait.isActive() && !flash_job->Running() && !pending_connect) {
+        Take_Found_Board(ports);
+    }
 }
 
 // A USB adapter with a serial number is waited for by that number under
 // whatever path it comes back, and nothing else is taken for it; without one,
-// the board is waited for on its path. Once a second, on this thread, and
-// only while waiting; the port stays closed meanwhile.
+// the board is waited for on its path. The ports are listed once a second,
+// off this thread, and only while waiting; the port stays closed meanwhile.
 void MainWindow_Form::Wait_For_Board() {
     if (connected_port.isEmpty()) {
         return;
@@ -411,7 +428,11 @@ void MainWindow_Form::Look_For_Board() {
     if (pending_connect) {
         return; // the last look's open is under way
     }
-    const std::optional<QString> found = lost_board.Find(Ports());
+    port_lister->List();
+}
+
+void MainWindow_Form::Take_Found_Board(const Port_List &ports) {
+    const std::optional<QString> found = lost_board.Find(ports);
     if (!found) {
         return; // not back yet: the next look
     }

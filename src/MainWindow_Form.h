@@ -118,7 +118,8 @@ private:
     void Disconnect_Device();
     void Auto_Disconnect();
     void Show_Disconnected();
-    QList<Port_Descriptor> Ports();
+    void Ports_Listed(const Port_List &ports);
+    void Take_Found_Board(const Port_List &ports);
     void Wait_For_Board();
     void Stop_Waiting_For_Board();
     void Look_For_Board();
@@ -209,6 +210,7 @@ private:
     QString connected_version;
     Lost_Board lost_board;
     QTimer board_wait;
+    class Port_Lister *port_lister = nullptr;
     // A board taken back is told of once it has answered the handshake.
     bool coming_back = false;
     // The connect whose open is under way.

@@ -1,6 +1,12 @@
 // Which port a lost board is taken back on, and what the log says then.
 
 #include "Evaluation/Lost_Board.h"
+#include "Evaluation/Port_Lister.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
 
 #include <QtTest>
 
@@ -11,6 +17,7 @@ private slots:
     void found_only_as_itself();
     void back_line_says_what_is_known_data();
     void back_line_says_what_is_known();
+    void ports_are_listed_off_the_asking_thread();
 };
 
 namespace {
@@ -82,6 +89,43 @@ void tst_lost_board::back_line_says_what_is_known() {
     const Lost_Board board(QStringLiteral("/dev/ttyUSB0"), serial, QStringLiteral("1.2.3"));
     QCOMPARE(board.Back_Line(QStringLiteral("/dev/ttyUSB1"), version), line);
     QCOMPARE(board.Back_Line_Warns(version), warns);
+}
+
+// A slow enumeration never holds up the thread that asks: the list comes
+// later, on that thread, and asking again meanwhile starts no second one.
+void tst_lost_board::ports_are_listed_off_the_asking_thread() {
+    std::atomic<int> listings{0};
+    std::atomic<QThread *> listed_on{nullptr};
+    Port_Lister lister([&] {
+        listed_on = QThread::currentThread();
+        ++listings;
+        QThread::msleep(300);
+        Port_Descriptor port;
+        port.device = QStringLiteral("/dev/ttyUSB7");
+        return Port_List{port};
+    });
+    QList<Port_List> lists;
+    QList<QThread *> heard_on;
+    connect(&lister, &Port_Lister::listed, this, [&](const Port_List &ports) {
+        lists << ports;
+        heard_on << QThread::currentThread();
+    });
+    QElapsedTimer asked;
+    asked.start();
+    lister.List();
+    lister.List();
+    QVERIFY2(asked.elapsed() < 100, qPrintable(QString::number(asked.elapsed())));
+    QVERIFY(lister.Listing());
+    QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 1, 3000);
+    QCOMPARE(lists.first().first().device, QString("/dev/ttyUSB7"));
+    QCOMPARE(listings.load(), 1);
+    QVERIFY(listed_on.load() != QThread::currentThread());
+    QCOMPARE(heard_on.first(), QThread::currentThread());
+    QVERIFY(!lister.Listing());
+    // The next listing is a new one.
+    lister.List();
+    QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 2, 3000);
+    QCOMPARE(listings.load(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_lost_board)
