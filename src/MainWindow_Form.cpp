@@ -727,9 +727,15 @@ void MainWindow_Form::Show_Readout() {
             label->setFont(font);
         }
     }
-    ui.vp_scatter->clear();
-    if (code >= 0) {
-        ui.vp_scatter->append(code, PPC_Calculator::Word(vout_text, 0).toDouble());
+    // While a sweep runs the chart leaves its marker out, rather than
+    // redrawing itself ten times a second beside the sweep.
+    const QPointF marker(code, PPC_Calculator::Word(vout_text, 0).toDouble());
+    const bool marked = code >= 0 && !sweep_run->Running();
+    if (ui.vp_scatter->count() != (marked ? 1 : 0) || (marked && ui.vp_scatter->at(0) != marker)) {
+        ui.vp_scatter->clear();
+        if (marked) {
+            ui.vp_scatter->append(marker);
+        }
     }
     // A running sweep says how far it has come, at the readout's pace.
     if (status_line) {

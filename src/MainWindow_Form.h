@@ -1,7 +1,9 @@
 #pragma once
 
-// The main window: owns the device link's facade, the response worker and
-// its thread, and the flash job that runs the firmware uploader's program.
+// The main window: shows the board session (which owns the response worker
+// and its thread), the sweeps and the firmware uploader's flash job, and
+// forwards what the user asks to them. It owns the device link's facade that
+// the session uses.
 
 #include "APP/APP_Wrapper.h"
 #include "Evaluation/Board_Session.h"
