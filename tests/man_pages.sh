@@ -103,7 +103,10 @@ check() {
 }
 check "sweep " kolvane-ppc sw
 check "session " kolvane-ppc ses
-check "--help --version flash ports session sweep version write " kolvane-ppc ""
+check "--help --setup --version flash ports session sweep version write " kolvane-ppc ""
+# The name after --setup is no command: the command comes after it.
+check "sweep " kolvane-ppc --setup lab sw
+check "--csv --csv-context " kolvane-ppc --setup lab sweep --c
 # Each command's options, as its --help lists them.
 check "--help --json " kolvane-ppc ports --
 check "--baud --help --json --port --settle --timeout " kolvane-ppc version --

@@ -6,6 +6,8 @@
 #include "CLI/Sweep_Command.h"
 #include "CLI/Version_Command.h"
 #include "CLI/Write_Command.h"
+#include "APP/APP_Wrapper.h"
+#include "Evaluation/Setup_Store.h"
 
 #include <QCoreApplication>
 
@@ -87,6 +89,13 @@ int Cli_App::Run(const QStringList &arguments) {
                        "board\nover a serial port, without a window."));
     parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption setup(
+        QStringLiteral("setup"),
+        QStringLiteral("Take the port, full scale, VOUT1 limit and answer time-out of the setup "
+                       "NAME saved in the window; an option given to the command overrides "
+                       "the setup's."),
+        QStringLiteral("NAME"));
+    parser.addOption(setup);
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, version, write, sweep, session or flash."),
                                  QStringLiteral("COMMAND [options]"));
@@ -119,7 +128,7 @@ int Cli_App::Run(const QStringList &arguments) {
             QStringLiteral("unknown command \"%1\"; see %2 --help").arg(rest.first(), PROGRAM));
         return Cli_Command::USAGE;
     }
-    return Run_Command(*command, rest);
+    return Run_Command(*command, rest, parser.value(setup));
 }
 
 bool Cli_App::Parse(QCommandLineParser &parser, const Cli_Command &command,
@@ -139,7 +148,71 @@ bool Cli_App::Parse(QCommandLineParser &parser, const Cli_Command &command,
     return true;
 }
 
-int Cli_App::Run_Command(Cli_Command &command, const QStringList &arguments) {
+bool Cli_App::With_Setup(Cli_Command &command, const QString &setup_name, QStringList *arguments,
+                         int *status) {
+    const std::optional<Setup_Store::Setup> setup = Setup_Store::Load(setup_name);
+    if (!setup) {
+        const QStringList names = Setup_Store::Names();
+        Cli_Command::Print_Error(QStringLiteral("no setup named \"%1\"; %2")
+                                     .arg(setup_name, names.isEmpty()
+                                                          ? QStringLiteral("none is saved yet")
+                                                          : QStringLiteral("saved setups: ") +
+                                                                names.join(QStringLiteral(", "))));
+        *status = Cli_Command::USAGE;
+        return false;
+    }
+    // What the command line gives, and which options the command takes.
+    QCommandLineParser given;
+    command.Add_Options(given);
+    given.parse(QStringList{PROGRAM} + arguments->mid(1));
+    const auto takes = [&command](const QString &option) {
+        QCommandLineParser probe;
+        command.Add_Options(probe);
+        return probe.parse({PROGRAM, QStringLiteral("--") + option, QStringLiteral("1")});
+    };
+    const auto add = [&](const QString &option, const QString &value) {
+        if (takes(option) && !given.isSet(option)) {
+            *arguments << QStringLiteral("--") + option << value;
+        }
+    };
+    if (takes(QStringLiteral("port")) && !given.isSet(QStringLiteral("port"))) {
+        QString why;
+        const QString port =
+            setup->port_serial.isEmpty()
+                ? Setup_Store::Port_Now(*setup, {}, &why)
+                : Setup_Store::Port_Now(*setup,
+                                        APP_Wrapper(DEV_PERIPH_UART)
+                                            .APP_Get_Serial_Settings(IO_Frame{
+                                                QStringLiteral("GET"), QStringLiteral("PORTS")})
+                                            .value<Port_List>(),
+                                        &why);
+        if (port.isEmpty()) {
+            Cli_Command::Print_Error(QStringLiteral("%1: %2").arg(command.Name(), why));
+            *status = Cli_Command::PORT_ERROR;
+            return false;
+        }
+        add(QStringLiteral("port"), port);
+    }
+    if (setup->full_scale) {
+        add(QStringLiteral("full-scale"), QString::number(*setup->full_scale, 'g', 10));
+    }
+    if (setup->max_vout) {
+        add(QStringLiteral("max-vout"), QString::number(*setup->max_vout, 'g', 10));
+    }
+    if (setup->timeout_s) {
+        add(QStringLiteral("timeout"), QString::number(*setup->timeout_s, 'g', 10));
+    }
+    Setup_Store::Note_Used(setup->name);
+    return true;
+}
+
+int Cli_App::Run_Command(Cli_Command &command, const QStringList &given_arguments,
+                         const QString &setup_name) {
+    QStringList arguments = given_arguments;
+    int status = Cli_Command::SUCCESS;
+    if (!setup_name.isNull() && !With_Setup(command, setup_name, &arguments, &status)) {
+        return status;
+    }
     QCommandLineParser parser;
     QString description = command.Summary() + QLatin1Char('.');
     description[0] = description.at(0).toUpper();

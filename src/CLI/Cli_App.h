@@ -27,7 +27,13 @@ public:
 private:
     Cli_Command *Find(const QString &name) const;
     QString Overall_Help(QCommandLineParser &parser) const;
-    int Run_Command(Cli_Command &command, const QStringList &arguments);
+    int Run_Command(Cli_Command &command, const QStringList &arguments,
+                    const QString &setup_name = QString());
+    // The command's arguments with what the setup holds for the options
+    // the command takes and the command line does not give; false (said
+    // on standard error) when the setup cannot be used.
+    static bool With_Setup(Cli_Command &command, const QString &setup_name, QStringList *arguments,
+                           int *status);
 
     std::vector<std::unique_ptr<Cli_Command>> commands_;
 };
