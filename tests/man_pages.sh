@@ -33,7 +33,7 @@ for heading in COMMANDS "EXIT STATUS" EXAMPLES; do
     grep -qx "$heading" "$tmp/cli.txt" || fail "kolvane-ppc(1) has no $heading section"
 done
 section COMMANDS "$tmp/cli.txt" >"$tmp/commands"
-for command in ports version write sweep session flash; do
+for command in ports version write sweep session flash compare; do
     grep -qE "^ {7}$command( |$)" "$tmp/commands" || fail "COMMANDS has no entry for $command"
     grep -qE "^ {7}kolvane-ppc +$command( |$)" "$tmp/cli.txt" || fail "SYNOPSIS lacks $command"
 done
