@@ -131,6 +131,7 @@ void tst_sweep_results::initTestCase() {
 void tst_sweep_results::init() {
     QSettings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane")).remove("write_guard");
     QDir(Sweep_Store::Folder()).removeRecursively();
+    QFile::remove(Sweep_Store::Folder()); // a file in its place
     board = std::make_unique<FakeBoard>();
     mw = std::make_unique<MainWindow_Form>();
 }
