@@ -22,6 +22,7 @@
 #include "APP/Results_Window.h"
 #include "APP/Status_Line.h"
 #include "Evaluation/Sweep_History.h"
+#include "Evaluation/Sweep_Store.h"
 #include "Evaluation/Sweep_Run.h"
 #include "Evaluation/Vout_Limit.h"
 #include "Evaluation/Whole_File.h"
@@ -183,6 +184,13 @@ MainWindow_Form::MainWindow_Form()
             &MainWindow_Form::Back_To_Acknowledged);
     connect(sweep_history.get(), &Sweep_History::sweep_finished, this,
             [this] { status_line->Say(QStringLiteral("Sweep results: Ctrl+T"), Qt::darkGreen); });
+    // Every sweep is kept in the user's data folder as it ends.
+    connect(sweep_history.get(), &Sweep_History::sweep_finished, this, [this](int index) {
+        QString failure;
+        if (!Sweep_Store::Keep(sweep_history->At(index), &failure)) {
+            Logbox_Append(QStringLiteral("Sweep not kept: ") + failure, Qt::red);
+        }
+    });
     const auto say_refused = [this](const QString &message) { status_line->Say(message, Qt::red); };
     connect(ui_main->fs_vout_spinbox, &DoubleSpinBoxClass::keystroke_refused, this, say_refused);
     connect(ui_main->vout_in_spinbox, &DoubleSpinBoxClass::keystroke_refused, this, say_refused);

@@ -1,4 +1,5 @@
 #include "MainWindow_Form.h"
+#include "APP/Results_Window.h"
 #include "APP/GUI_Lib/Screen_Fit.h"
 #include "Evaluation/Interrupt_Watch.h"
 
@@ -31,8 +32,8 @@ void Add_Window_System_Options(QCommandLineParser &parser) {
 
 // --help, --version and a bad command line are answered before the window
 // system is reached, so that they work without a display. Gives the exit
-// status when the program ends here.
-std::optional<int> Answered_From_Command_Line(int argc, char *argv[]) {
+// status when the program ends here; the sweep files to open go to open.
+std::optional<int> Answered_From_Command_Line(int argc, char *argv[], QStringList *open) {
     QCoreApplication probe(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -42,6 +43,15 @@ std::optional<int> Answered_From_Command_Line(int argc, char *argv[]) {
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     Add_Window_System_Options(parser);
+    const QCommandLineOption open_option(
+        QStringLiteral("open"),
+        QStringLiteral("Open sweep CSV files (kept, exported or written by kolvane-ppc sweep) in "
+                       "the results window; more files may follow the first."),
+        QStringLiteral("FILE"));
+    parser.addOption(open_option);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("More files to open, after --open."),
+                                 QStringLiteral("[FILE…]"));
     const bool parsed = parser.parse(QCoreApplication::arguments());
     QTextStream out(stdout);
     if (parsed && parser.isSet(version)) {
@@ -56,7 +66,7 @@ std::optional<int> Answered_From_Command_Line(int argc, char *argv[]) {
     QString error;
     if (!parsed) {
         error = parser.errorText();
-    } else if (!parser.positionalArguments().isEmpty()) {
+    } else if (!parser.positionalArguments().isEmpty() && !parser.isSet(open_option)) {
         error =
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
     }
@@ -65,6 +75,7 @@ std::optional<int> Answered_From_Command_Line(int argc, char *argv[]) {
         err << "kolvane-ppc-control: " << error << '\n' << parser.helpText();
         return 2;
     }
+    *open = parser.values(open_option) + parser.positionalArguments();
     return std::nullopt;
 }
 
@@ -77,7 +88,8 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane PPC Control"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVANE_VERSION));
-    if (const std::optional<int> status = Answered_From_Command_Line(argc, argv)) {
+    QStringList open;
+    if (const std::optional<int> status = Answered_From_Command_Line(argc, argv, &open)) {
         return *status;
     }
     QApplication app(argc, argv);
@@ -89,5 +101,8 @@ int main(int argc, char *argv[]) {
                      &MainWindow_Form::Quit_On_Signal);
     Screen_Fit::Fit(&window);
     window.show();
+    if (!open.isEmpty()) {
+        window.Show_Results()->Open_Files(open);
+    }
     return app.exec();
 }

@@ -33,7 +33,7 @@ for heading in COMMANDS "EXIT STATUS" EXAMPLES; do
     grep -qx "$heading" "$tmp/cli.txt" || fail "kolvane-ppc(1) has no $heading section"
 done
 section COMMANDS "$tmp/cli.txt" >"$tmp/commands"
-for command in ports version write sweep session flash; do
+for command in ports version write sweep session flash compare; do
     grep -qE "^ {7}$command( |$)" "$tmp/commands" || fail "COMMANDS has no entry for $command"
     grep -qE "^ {7}kolvane-ppc +$command( |$)" "$tmp/cli.txt" || fail "SYNOPSIS lacks $command"
 done
@@ -103,7 +103,9 @@ check() {
 }
 check "sweep " kolvane-ppc sw
 check "session " kolvane-ppc ses
-check "--help --setup --version flash ports session sweep version write " kolvane-ppc ""
+check "--help --setup --version compare flash ports session sweep version write " kolvane-ppc ""
+check "--column --help --json --tolerance " kolvane-ppc compare --
+check "round_trip_ms " kolvane-ppc compare a.csv b.csv --column ro
 # The name after --setup is no command: the command comes after it.
 check "sweep " kolvane-ppc --setup lab sw
 check "--csv --csv-context " kolvane-ppc --setup lab sweep --c

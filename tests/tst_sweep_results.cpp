@@ -11,12 +11,16 @@
 #include "Cli_Run.h"
 #include "Evaluation/PPC_Calculator.h"
 #include "Evaluation/Sweep_History.h"
+#include "Evaluation/Sweep_Store.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QDragEnterEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -64,6 +68,19 @@ Csv_File Read_Csv(const QString &path) {
 QString Vout_Of_Row(const QString &row) {
     return row.section(',', 1, 1);
 }
+
+QByteArray Read_Bytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int Visible_Items(const QListWidget &list) {
+    int visible = 0;
+    for (int i = 0; i < list.count(); ++i) {
+        visible += list.item(i)->isHidden() ? 0 : 1;
+    }
+    return visible;
+}
 } // namespace
 
 class tst_sweep_results : public QObject {
@@ -90,6 +107,10 @@ private slots:
     void command_line_csv_context();
     void row_marks_data();
     void row_marks();
+    void kept_sweeps_reopen_in_a_fresh_window();
+    void sweep_not_kept_is_one_red_line();
+    void sweep_files_open_as_overlays();
+    void command_line_compare();
 
 private:
     bool Connect_Window();
@@ -112,6 +133,8 @@ void tst_sweep_results::initTestCase() {
 
 void tst_sweep_results::init() {
     QSettings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane")).remove("write_guard");
+    QDir(Sweep_Store::Folder()).removeRecursively();
+    QFile::remove(Sweep_Store::Folder()); // a file in its place
     board = std::make_unique<FakeBoard>();
     mw = std::make_unique<MainWindow_Form>();
 }
@@ -684,6 +707,177 @@ void tst_sweep_results::row_marks() {
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(reset.size(), 0);
+}
+
+// Two sweeps of one run are kept as they end; a fresh window lists both
+// (newest first, filtered by what the user types) and opens them again with
+// the rows they were kept with, byte for byte.
+void tst_sweep_results::kept_sweeps_reopen_in_a_fresh_window() {
+    QVERIFY(Connect_Window());
+    QVERIFY(Set_Box(mw->ui_main->fs_vout_spinbox, "12"));
+    QVERIFY(Sweep());
+    QVERIFY(Set_Box(mw->ui_main->fs_vout_spinbox, "24"));
+    QVERIFY(Sweep());
+    const QStringList kept = Sweep_Store::Files();
+    QCOMPARE(kept.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(Read_Bytes(kept[i]), mw->Sweeps().At(i).CSV(true).toUtf8());
+    }
+
+    mw = std::make_unique<MainWindow_Form>();
+    mw->show();
+    Results_Window *results = mw->Show_Results();
+    QListWidget &list = *results->Kept_List();
+    QCOMPARE(list.count(), 2);
+    QVERIFY2(list.item(0)->text().contains(" ·  24.000 V") &&
+                 list.item(0)->text().contains(board->portPath()),
+             qPrintable(list.item(0)->text()));
+    QVERIFY(list.item(1)->text().contains(" ·  12.000 V"));
+    QTest::keyClicks(results->Kept_Filter(), "12.000");
+    QCOMPARE(Visible_Items(list), 1);
+    results->Kept_Filter()->clear();
+    QCOMPARE(Visible_Items(list), 2);
+
+    for (int i = 0; i < 2; ++i) {
+        list.setCurrentRow(1 - i); // the older one first
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(mw->Sweeps().Count(), i + 1);
+        QCOMPARE(mw->Sweeps().At(i).CSV(true).toUtf8(), Read_Bytes(kept[i]));
+        QCOMPARE(mw->Sweeps().Origin(i), kept[i]);
+    }
+    QCOMPARE(results->Shown_Sweep(), 1);
+    QCOMPARE(results->Model().rowCount(), 256);
+    QCOMPARE(results->Plot_Points(0).size(), 256);
+    QCOMPARE(results->Plot_Points(1).last().y(), 24.0);
+    // Opened sweeps are not kept again, and not taken for this run's newest.
+    QCOMPARE(Sweep_Store::Files(), kept);
+    QVERIFY(mw->Sweeps().Last() == nullptr);
+}
+
+// A data folder that cannot take the record: one red line, and the window
+// goes on sweeping.
+void tst_sweep_results::sweep_not_kept_is_one_red_line() {
+    QVERIFY(QDir().mkpath(QFileInfo(Sweep_Store::Folder()).path()));
+    QFile blocker(Sweep_Store::Folder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly) && blocker.write("a file, not a folder") > 0);
+    blocker.close();
+    QVERIFY(Connect_Window());
+    QVERIFY(Sweep());
+    const QString said =
+        "Sweep not kept: " + Sweep_Store::Folder() + ": the folder cannot be created";
+    QCOMPARE(Count_Messages(*mw, said), 1);
+    for (const Log_Line &line : Log_Lines(*mw)) {
+        if (Message(line.text) == said) {
+            QCOMPARE(line.colour, QColor(Qt::red));
+        }
+    }
+    QVERIFY(Sweep());
+    QCOMPARE(Count_Messages(*mw, said), 2);
+    QCOMPARE(mw->Sweeps().Count(), 2);
+    QCOMPARE(Read_Bytes(Sweep_Store::Folder()), QByteArray("a file, not a folder"));
+}
+
+// kolvane-ppc's CSV, with and without its context, opens beside the sweeps
+// of the window, also when dropped on it; a file that is no sweep record is
+// refused with its line named, and the window stays.
+void tst_sweep_results::sweep_files_open_as_overlays() {
+    board->setAutoAnswer(true);
+    const QString context = dir.filePath("context.csv");
+    const QString plain = dir.filePath("plain.csv");
+    for (const QString &path : {context, plain}) {
+        QStringList arguments{
+            "sweep", "--port", board->portPath(), "--settle", "0", "--from", "100", "--to", "140",
+            "--csv", path,     "--full-scale",    "7.5"};
+        if (path == context) {
+            arguments << "--csv-context";
+        }
+        QCOMPARE(cli_run::Run(arguments).exit_code, 0);
+    }
+    const QString bad = dir.filePath("bad.csv");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Read_Bytes(plain).replace("\n101,", "\n1O1,"));
+    file.close();
+
+    mw->show();
+    Results_Window *results = mw->Show_Results();
+    QVERIFY(results->Open_Files({context}));
+    QCOMPARE(mw->Sweeps().At(0).CSV(true).toUtf8(), Read_Bytes(context));
+    QCOMPARE(mw->Sweeps().At(0).port, board->portPath());
+    QCOMPARE(results->Note(), "Opened " + context + " as sweep #1.");
+
+    QVERIFY(!results->Open_Files({bad}));
+    QCOMPARE(results->Note(),
+             "Not opened: " + bad + ": line 3: code \"1O1\" is no whole number from 0 to 255");
+    QCOMPARE(mw->Sweeps().Count(), 1);
+    QVERIFY(results->isVisible());
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(plain)});
+    const QPoint middle = results->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(results, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(results, &drop);
+    QCOMPARE(mw->Sweeps().Count(), 2);
+    QCOMPARE(mw->Sweeps().At(1).CSV(false).toUtf8(), Read_Bytes(plain));
+    QCOMPARE(mw->Sweeps().At(1).full_scale, 7.5);
+    QCOMPARE(results->Plot_Points(1), results->Plot_Points(0));
+}
+
+// kolvane-ppc compare: a sweep against itself is equal; against one at
+// another full scale it differs from the first code past the tolerance; a
+// file that is no sweep record is refused with its line named.
+void tst_sweep_results::command_line_compare() {
+    board->setAutoAnswer(true);
+    const QString a = dir.filePath("a.csv");
+    const QString b = dir.filePath("b.csv");
+    for (const auto &[path, fs] : {std::pair<QString, QString>{a, "24"}, {b, "12"}}) {
+        QCOMPARE(cli_run::Run({"sweep", "--port", board->portPath(), "--settle", "0", "--to", "20",
+                               "--csv", path, "--csv-context", "--full-scale", fs})
+                     .exit_code,
+                 0);
+    }
+    const cli_run::Run_Result same = cli_run::Run({"compare", a, a});
+    QCOMPARE(same.exit_code, 0);
+    QVERIFY2(same.err_lines.isEmpty(), qPrintable(same.err_lines.join('\n')));
+    const QStringList lines = same.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines.first(), QString("code,a,b,difference"));
+    QCOMPARE(lines.at(21), QString("20,%1,%1,0.000").arg(PPC_Calculator::Compute_VOUT(24, 20)));
+
+    const cli_run::Run_Result differ = cli_run::Run({"compare", a, b, "--tolerance", "0.01"});
+    QCOMPARE(differ.exit_code, 1);
+    QCOMPARE(differ.out.split('\n', Qt::SkipEmptyParts).at(1), QString("0,0.095,0.048,-0.047"));
+    QCOMPARE(differ.err_lines, QStringList{"kolvane-ppc: compare: vout1_v differs first at code 0: "
+                                           "0.095 in A, 0.048 in B (tolerance 0.010)"});
+    // Half a volt apart first at code 10 (12 V / 252 x 11 = 0.524 V).
+    const cli_run::Run_Result later =
+        cli_run::Run({"compare", a, b, "--tolerance", "0.5", "--json"});
+    QCOMPARE(later.exit_code, 1);
+    QVERIFY2(later.err_lines.value(0).contains("differs first at code 10: 1.048 in A, 0.524 in B"),
+             qPrintable(later.err_lines.join('\n')));
+    QVERIFY(later.out.split('\n', Qt::SkipEmptyParts)
+                .at(10)
+                .startsWith(
+                    R"({"command":"compare","code":10,"column":"vout1_v","a":1.048,"b":0.524)"));
+    const cli_run::Run_Result acks = cli_run::Run({"compare", a, b, "--column", "ack"});
+    QCOMPARE(acks.exit_code, 0);
+
+    const int cut_line = Read_Bytes(b).count('\n') + 1;
+    QFile file(b);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("21,1.048,1,0,21,5,21\n");
+    file.close();
+    const cli_run::Run_Result refused = cli_run::Run({"compare", a, b});
+    QCOMPARE(refused.exit_code, 2);
+    QCOMPARE(refused.err_lines,
+             QStringList{QStringLiteral("kolvane-ppc: compare: %1: line %2: 9 fields expected, "
+                                        "found 7")
+                             .arg(b)
+                             .arg(cut_line)});
+    QVERIFY(refused.out.isEmpty());
 }
 
 QTEST_MAIN(tst_sweep_results)

@@ -4,11 +4,18 @@
 #include "APP/GUI_Lib/Screen_Fit.h"
 #include "APP/Sweep_Table_Model.h"
 #include "Evaluation/Sweep_History.h"
+#include "Evaluation/Sweep_Record_Reader.h"
+#include "Evaluation/Sweep_Store.h"
 #include "Evaluation/Whole_File.h"
 
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -58,6 +65,12 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     ask_file_name = [this](const QString &caption, const QString &filter, const QString &path) {
         return QFileDialog::getSaveFileName(this, caption, path, filter);
     };
+    ask_open_file_names = [this] {
+        return QFileDialog::getOpenFileNames(
+            this, QStringLiteral("Open sweep"), Export_Folder::Folder(),
+            QStringLiteral("Sweep CSV files (*.csv);;All files (*)"));
+    };
+    setAcceptDrops(true);
 
     model_ = new Sweep_Table_Model(this);
 
@@ -91,6 +104,19 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
                  Sweep_Table_Model::Flag_Colour(Sweep_Record::Not_Trusted).name()),
         this);
     legend->setWordWrap(true);
+    // The sweeps kept from earlier runs, to open beside this run's.
+    auto *kept_label = new QLabel(QStringLiteral("&Kept sweeps (double-click to open):"), this);
+    kept_filter_ = new QLineEdit(this);
+    kept_filter_->setObjectName(QStringLiteral("Kept_Filter"));
+    kept_filter_->setPlaceholderText(QStringLiteral("Filter by date, port or full scale"));
+    kept_filter_->setClearButtonEnabled(true);
+    kept_list_ = new QListWidget(this);
+    kept_list_->setObjectName(QStringLiteral("Kept_List"));
+    kept_list_->setAlternatingRowColors(true);
+    kept_label->setBuddy(kept_list_);
+    kept_label->setWordWrap(true);
+    auto *open_button = new QPushButton(QStringLiteral("&Open sweep… (Ctrl+O)"), this);
+    open_button->setObjectName(QStringLiteral("Open_Sweep_Button"));
     auto *left = new QWidget(this);
     auto *left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
@@ -98,6 +124,10 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     left_layout->addWidget(list_, 3);
     left_layout->addWidget(details_, 2);
     left_layout->addWidget(legend);
+    left_layout->addWidget(kept_label);
+    left_layout->addWidget(kept_filter_);
+    left_layout->addWidget(kept_list_, 2);
+    left_layout->addWidget(open_button);
 
     // --- Right: the table above the plot ---
     table_ = new QTableView(this);
@@ -210,6 +240,9 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     setTabOrder(close_button, csv_button_);
     setTabOrder(csv_button_, png_button_);
     setTabOrder(png_button_, plot_view_);
+    setTabOrder(plot_view_, kept_filter_);
+    setTabOrder(kept_filter_, kept_list_);
+    setTabOrder(kept_list_, open_button);
 
     connect(csv_button_, &QPushButton::clicked, this, &Results_Window::Ask_Export_CSV);
     connect(png_button_, &QPushButton::clicked, this, &Results_Window::Ask_Export_PNG);
@@ -218,6 +251,12 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     connect(csv_key, &QShortcut::activated, this, &Results_Window::Ask_Export_CSV);
     auto *png_key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), this);
     connect(png_key, &QShortcut::activated, this, &Results_Window::Ask_Export_PNG);
+    connect(open_button, &QPushButton::clicked, this, &Results_Window::Ask_Open);
+    auto *open_key = new QShortcut(QKeySequence::Open, this);
+    connect(open_key, &QShortcut::activated, this, &Results_Window::Ask_Open);
+    connect(kept_filter_, &QLineEdit::textChanged, this, &Results_Window::Filter_Kept);
+    connect(kept_list_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { Open_Files({item->data(Qt::UserRole).toString()}); });
     auto *close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close_key, &QShortcut::activated, this, &QWidget::close);
 
@@ -240,6 +279,8 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     connect(&history_, &Sweep_History::row_added, this,
             [this](int index, int) { Row_Added(index); });
     connect(&history_, &Sweep_History::sweep_finished, this, &Results_Window::Sweep_Finished);
+    // A sweep that ended has been kept by then.
+    connect(&history_, &Sweep_History::sweep_finished, this, &Results_Window::Refresh_Kept);
     connect(&history_, &Sweep_History::sweep_removed, this, &Results_Window::Sweep_Removed);
 
     for (int i = 0; i < history_.Count(); ++i) {
@@ -249,30 +290,53 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     if (history_.Count() == 0) {
         Show_Details();
     }
+    Refresh_Kept();
     Screen_Fit::Bound(this);
 }
 
 Results_Window::~Results_Window() = default;
 
+namespace {
+// This run's sweeps by their time, those read back by their date as well.
+QString Start_Text(const Sweep_Record &record, bool opened) {
+    if (!record.started.isValid()) {
+        return QStringLiteral("time unknown");
+    }
+    return record.started.toUTC().toString(opened ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                  : QStringLiteral("HH:mm:ss")) +
+           QStringLiteral(" UTC");
+}
+
+QString Outcome_Text(const Sweep_Record &record) {
+    return record.Finished() ? Sweep_Run::Outcome_Name(record.outcome)
+                             : QStringLiteral("how it ended is not known");
+}
+} // namespace
+
 QString Results_Window::Item_Text(int index) const {
     const Sweep_Record &record = history_.At(index);
-    QString text = QStringLiteral("#%1  %2 UTC  ·  %3 V  ·  %4")
-                       .arg(index + 1)
-                       .arg(record.started.toUTC().toString(QStringLiteral("HH:mm:ss")),
-                            QString::number(record.full_scale, 'f', 3),
-                            record.Finished() ? Sweep_Run::Outcome_Name(record.outcome)
-                                              : QStringLiteral("running"));
-    text += QLatin1Char('\n') + (record.Finished()
-                                     ? record.summary
-                                     : QStringLiteral("%1 codes so far").arg(record.rows.size()));
+    const QString origin = history_.Origin(index);
+    const bool running = history_.Running(index);
+    QString text =
+        QStringLiteral("#%1  %2  ·  %3 V  ·  %4")
+            .arg(index + 1)
+            .arg(Start_Text(record, !origin.isEmpty()), QString::number(record.full_scale, 'f', 3),
+                 running ? QStringLiteral("running") : Outcome_Text(record));
+    if (running) {
+        text += QStringLiteral("\n%1 codes so far").arg(record.rows.size());
+    } else if (!origin.isEmpty()) {
+        text += QStringLiteral("\nopened from ") + QFileInfo(origin).fileName();
+    } else {
+        text += QLatin1Char('\n') + record.summary;
+    }
     return text;
 }
 
 QString Results_Window::Series_Name(int index) const {
     const Sweep_Record &record = history_.At(index);
-    return QStringLiteral("#%1 %2 UTC, %3 V")
+    return QStringLiteral("#%1 %2, %3 V")
         .arg(index + 1)
-        .arg(record.started.toUTC().toString(QStringLiteral("HH:mm:ss")),
+        .arg(Start_Text(record, !history_.Origin(index).isEmpty()),
              QString::number(record.full_scale, 'f', 3));
 }
 
@@ -287,8 +351,10 @@ void Results_Window::Sweep_Added(int index) {
     // has ended (or when checked again meanwhile).
     item->setCheckState(Qt::Checked);
     list_->addItem(item);
-    if (history_.At(index).Finished()) {
+    if (!history_.Running(index)) {
         Set_Plotted(index, true);
+        item->setToolTip(history_.Origin(index).isEmpty() ? history_.At(index).summary
+                                                          : history_.Origin(index));
     }
     if (follow) {
         list_->setCurrentRow(index);
@@ -384,7 +450,7 @@ void Results_Window::Refresh() {
         // A chart is redrawn whole, which holds up the answers: while a sweep
         // runs its plot follows at most once a second (a short sweep's only
         // when it ends), its table at every refresh.
-        if (!history_.At(i).Finished()) {
+        if (history_.Running(i)) {
             if (live_plot_.elapsed() < LIVE_PLOT_MS) {
                 continue;
             }
@@ -614,4 +680,102 @@ void Results_Window::Ask_Export_PNG() {
     } else {
         Say(QStringLiteral("Export failed: ") + failure, true);
     }
+}
+
+void Results_Window::Refresh_Kept() {
+    const QString chosen = kept_list_->currentItem()
+                               ? kept_list_->currentItem()->data(Qt::UserRole).toString()
+                               : QString();
+    kept_list_->clear();
+    for (const Sweep_Store::Entry &entry : Sweep_Store::List()) {
+        const Sweep_Record &record = entry.context;
+        auto *item = new QListWidgetItem(
+            QStringLiteral("%1  ·  %2  ·  %3 V  ·  %4")
+                .arg(Start_Text(record, true),
+                     record.port.isEmpty() ? QStringLiteral("no port") : record.port,
+                     QString::number(record.full_scale, 'f', 3), Outcome_Text(record)),
+            kept_list_);
+        item->setData(Qt::UserRole, entry.path);
+        item->setToolTip(entry.path);
+        if (entry.path == chosen) {
+            kept_list_->setCurrentItem(item);
+        }
+    }
+    Filter_Kept();
+}
+
+void Results_Window::Filter_Kept() {
+    const QString filter = kept_filter_->text().trimmed();
+    for (int i = 0; i < kept_list_->count(); ++i) {
+        QListWidgetItem *item = kept_list_->item(i);
+        item->setHidden(!item->text().contains(filter, Qt::CaseInsensitive));
+    }
+}
+
+void Results_Window::Ask_Open() {
+    const QStringList paths = ask_open_file_names();
+    if (!paths.isEmpty()) {
+        Open_Files(paths);
+    }
+}
+
+bool Results_Window::Open_Files(const QStringList &paths) {
+    QStringList refused;
+    int opened = -1;
+    for (const QString &path : paths) {
+        QString error;
+        const std::optional<Sweep_Record> record = Sweep_Record_Reader::Read_File(path, &error);
+        if (!record) {
+            refused << error;
+            continue;
+        }
+        opened = history_.Add(*record, path);
+    }
+    if (opened >= 0) {
+        Show_Sweep(opened);
+    }
+    if (!refused.isEmpty()) {
+        // One line for each file: the first one's reason, and how many more.
+        Say(QStringLiteral("Not opened: ") + refused.first() +
+                (refused.size() > 1 ? QStringLiteral(" (and %1 more files)").arg(refused.size() - 1)
+                                    : QString()),
+            true);
+        return false;
+    }
+    if (opened >= 0) {
+        Say(QStringLiteral("Opened %1 as sweep #%2.")
+                .arg(paths.size() == 1 ? paths.first()
+                                       : QStringLiteral("%1 files").arg(paths.size()))
+                .arg(opened + 1),
+            false);
+    }
+    return true;
+}
+
+void Results_Window::Take_Drag(QDropEvent *event) {
+    const QMimeData *data = event->mimeData();
+    QStringList paths;
+    if (data != nullptr && data->hasUrls()) {
+        for (const QUrl &url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths << url.toLocalFile();
+            }
+        }
+    }
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (event->type() == QEvent::Drop) {
+        Open_Files(paths);
+    }
+}
+
+void Results_Window::dragEnterEvent(QDragEnterEvent *event) {
+    Take_Drag(event);
+}
+
+void Results_Window::dropEvent(QDropEvent *event) {
+    Take_Drag(event);
 }

@@ -5,7 +5,11 @@
 // the code with the checked sweeps overlaid, each sweep's summary line, and
 // exports of the chosen sweep (CSV with its context) and of the plot (PNG).
 // A sweep that is no longer wanted can be removed (Delete, or the list's
-// context menu). The window opens within the screen it is on and scrolls
+// context menu). The sweeps kept from earlier runs are listed too (by date,
+// port and full scale, with a filter), and any of them, or any sweep CSV the
+// program wrote, opens beside this run's: from the list, with "Open
+// sweep…", or dropped on the window. A file that is no sweep record is
+// refused with the line at fault named. The window opens within the screen it is on and scrolls
 // where the screen is too small for its content.
 //
 // Rows that come in while a sweep runs are taken into the table at most once
@@ -23,6 +27,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -53,6 +58,19 @@ public:
     // run without a person.
     std::function<QString(const QString &caption, const QString &filter, const QString &path)>
         ask_file_name;
+    // Asks which sweep files to open; replaceable like ask_file_name.
+    std::function<QStringList()> ask_open_file_names;
+
+    // Reads each file as a sweep record and adds it to the sweeps shown;
+    // a file that is none gives one red line naming it and its line. false
+    // when any was refused.
+    bool Open_Files(const QStringList &paths);
+    // The kept sweeps of the data folder, newest first, as listed (the
+    // filter may hide some).
+    QListWidget *Kept_List() const { return kept_list_; }
+    QLineEdit *Kept_Filter() const { return kept_filter_; }
+    // Lists the kept sweeps anew.
+    void Refresh_Kept();
 
     // The sweep the table shows (-1 for none) and its choosing.
     int Shown_Sweep() const { return shown_; }
@@ -79,7 +97,14 @@ public:
     // The last line the window gave about an export.
     QString Note() const;
 
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
+    void Take_Drag(QDropEvent *event);
+    void Filter_Kept();
+    void Ask_Open();
     void Sweep_Added(int index);
     void Row_Added(int index);
     void Sweep_Finished(int index);
@@ -98,6 +123,8 @@ private:
     Sweep_History &history_;
     Sweep_Table_Model *model_ = nullptr;
     QListWidget *list_ = nullptr;
+    QListWidget *kept_list_ = nullptr;
+    QLineEdit *kept_filter_ = nullptr;
     QLabel *details_ = nullptr;
     QLabel *note_ = nullptr;
     QTableView *table_ = nullptr;

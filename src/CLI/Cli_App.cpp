@@ -1,5 +1,6 @@
 #include "CLI/Cli_App.h"
 
+#include "CLI/Compare_Command.h"
 #include "CLI/Flash_Command.h"
 #include "CLI/Ports_Command.h"
 #include "CLI/Session_Command.h"
@@ -42,10 +43,11 @@ bool Help_Asked(const QCommandLineParser &parser) {
 }
 
 QString Exit_Codes() {
-    return QStringLiteral("Exit status: 0 success, 1 the board answered with an error or a flash "
-                          "failed,\n2 bad usage, 3 no answer in time, 4 the port could not be "
-                          "opened or was lost,\n5 an answer that no command waited for, 6 the "
-                          "results could not be written,\n130 interrupted.");
+    return QStringLiteral("Exit status: 0 success, 1 the board answered with an error, a flash "
+                          "failed or\ncompared sweeps differ, 2 bad usage or a file that is no "
+                          "sweep record,\n3 no answer in time, 4 the port could not be opened "
+                          "or was lost,\n5 an answer that no command waited for, 6 the results "
+                          "could not be written,\n130 interrupted.");
 }
 } // namespace
 
@@ -56,6 +58,7 @@ Cli_App::Cli_App() {
     commands_.push_back(std::make_unique<Sweep_Command>());
     commands_.push_back(std::make_unique<Session_Command>());
     commands_.push_back(std::make_unique<Flash_Command>());
+    commands_.push_back(std::make_unique<Compare_Command>());
 }
 
 Cli_App::~Cli_App() = default;
@@ -96,9 +99,10 @@ int Cli_App::Run(const QStringList &arguments) {
                        "the setup's."),
         QStringLiteral("NAME"));
     parser.addOption(setup);
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("ports, version, write, sweep, session or flash."),
-                                 QStringLiteral("COMMAND [options]"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("ports, version, write, sweep, session, flash or compare."),
+        QStringLiteral("COMMAND [options]"));
     // Everything after the command's name belongs to the command.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!parser.parse(arguments)) {

@@ -19,6 +19,7 @@ public:
     enum Exit_Code {
         SUCCESS = 0,
         BOARD_ERROR = 1, // the board answered with an error, or a flash failed
+        DIFFERENT = 1,   // compared sweeps differ beyond the tolerance
         USAGE = 2,
         NO_ANSWER = 3,
         PORT_ERROR = 4,        // the port could not be opened, was lost or is in use

@@ -27,11 +27,17 @@ public:
 
     int Count() const { return static_cast<int>(records_.size()); }
     // Records stay where they are until removed.
-    const Sweep_Record &At(int i) const { return *records_.at(static_cast<std::size_t>(i)); }
-    // The newest record; null when no sweep ran.
-    const Sweep_Record *Last() const { return records_.empty() ? nullptr : records_.back().get(); }
+    const Sweep_Record &At(int i) const { return records_.at(static_cast<std::size_t>(i))->record; }
+    // The newest sweep of this run (not one read back); null when none ran.
+    const Sweep_Record *Last() const;
     // Whether record i is still being filled by a running sweep.
-    bool Running(int i) const { return open_ && i == Count() - 1; }
+    bool Running(int i) const;
+    // Adds a finished record read back from a file (a sweep of an earlier
+    // run, an export), after the others: it is shown like this run's.
+    // Gives its index; sweep_added follows, not sweep_finished.
+    int Add(const Sweep_Record &record, const QString &origin);
+    // The file an added record was read from; empty for this run's sweeps.
+    QString Origin(int i) const { return records_.at(static_cast<std::size_t>(i))->origin; }
     // Forgets record i; the later ones move up by one. false for an index
     // out of range or the record of a running sweep, which is kept.
     bool Remove(int i);
@@ -47,8 +53,15 @@ signals:
 private:
     void Open();
 
+    struct Entry {
+        Sweep_Record record;
+        QString origin;
+    };
+    int Index_Of(const Entry *entry) const;
+
     Sweep_Run &sweep_;
     Context_Source source_;
-    std::vector<std::unique_ptr<Sweep_Record>> records_;
-    bool open_ = false;
+    std::vector<std::unique_ptr<Entry>> records_;
+    // The record a running sweep fills; null when none runs.
+    Entry *open_ = nullptr;
 };

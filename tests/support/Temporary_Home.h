@@ -1,7 +1,8 @@
 #pragma once
 
-// Points HOME and the settings store at a fresh folder while it lives, so that
-// a test never reads or writes the user's own settings. Create it before the
+// Points HOME, the settings store and the data folder at a fresh folder while
+// it lives, so that a test never reads or writes the user's own settings or
+// kept sweeps. Create it before the
 // application object: the store reads these variables once.
 
 #include <QByteArray>
@@ -13,6 +14,7 @@ public:
     Temporary_Home() {
         qputenv("HOME", dir_.path().toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", QDir(dir_.path()).filePath(".config").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", QDir(dir_.path()).filePath(".local/share").toLocal8Bit());
     }
     QString path() const { return dir_.path(); }
 
