@@ -25,7 +25,7 @@
 using namespace UI_Header;
 
 namespace {
-// The gaps of the old fixed layout, which the layouts keep at the default size.
+// The gaps between the catalogue's positions, which the layouts keep.
 // Above the title strip's buttons, and on the strip's right end.
 constexpr int STRIP_MARGIN = CONNECT_BUTTON_Y;
 // Between an input's label and its box, and between the strip's groups.
@@ -66,6 +66,7 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
     main_window->_set_style(QString());
     main_window->_set_window_title(MAIN_WINDOW_TITLE);
     main_window->_set_window_icon(main_window_icon);
+    // No minimum of the window's own: the layouts set it.
     main_window->_set_min_width(0);
     main_window->_set_min_height(0);
 
