@@ -135,9 +135,6 @@ MainWindow_Form::MainWindow_Form()
     Add_Shortcut(ui_main->verbose_button, UI_Header::VERBOSE_SHORTCUT, false);
     Add_Shortcut(ui_main->export_button, UI_Header::EXPORT_SHORTCUT, false);
 
-    ui_main->logbox_textedit->installEventFilter(this);
-    ui_main->logbox_frame->installEventFilter(this);
-
     Graph_PPC_VOUT();
 
     Enable_Inputs(false);
@@ -179,6 +176,7 @@ MainWindow_Form::MainWindow_Form()
                                       firmware_text};
     });
     status_line = new Status_Line(ui_main->logbox_frame);
+    ui_main->Place_Status_Line(status_line);
     connect(status_line, &Status_Line::results_requested, this, &MainWindow_Form::Show_Results);
     connect(status_line, &Status_Line::back_requested, this,
             &MainWindow_Form::Back_To_Acknowledged);
@@ -1006,64 +1004,6 @@ void MainWindow_Form::Logbox_Append_Timestamped(const QString &message) {
     log_box->Append_Timestamped(message);
 }
 
-bool MainWindow_Form::eventFilter(QObject *watched, QEvent *event) {
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::FocusIn || type == QEvent::FocusOut) &&
-        (watched == ui_main->logbox_textedit || Is_Logbox_Button(watched))) {
-        // The log tools show while the keyboard is in the log box or on one of them.
-        if (type == QEvent::FocusIn) {
-            Logbox_Buttons_Show(event);
-        } else {
-            Logbox_Buttons_Hide(event);
-        }
-        return false;
-    }
-    const bool hover = type == QEvent::Enter || type == QEvent::Leave;
-    if (hover && watched == ui_main->logbox_textedit && type == QEvent::Enter) {
-        Logbox_Buttons_Show(event);
-        return true;
-    }
-    if (hover && watched == ui_main->logbox_frame) {
-        Logbox_Buttons_Hide(event);
-        return true;
-    }
-    return MainWindowClass::eventFilter(watched, event);
-}
-
-// The log tools are Tab stops although hidden until the log box has the
-// focus: going backwards they are shown first, so that Shift+Tab reaches
-// them before the log box, and hidden again when the focus went elsewhere.
-bool MainWindow_Form::focusNextPrevChild(bool next) {
-    if (next || ui_main->export_button->isVisible()) {
-        return MainWindowClass::focusNextPrevChild(next);
-    }
-    Logbox_Buttons_Show(nullptr);
-    const bool moved = MainWindowClass::focusNextPrevChild(next);
-    Logbox_Buttons_Hide(nullptr);
-    return moved;
-}
-
-void MainWindow_Form::Set_Logbox_Buttons_Visible(bool visible) {
-    ui_main->clear_button->setVisible(visible);
-    ui_main->verbose_button->setVisible(visible);
-    ui_main->export_button->setVisible(visible);
-}
-
-void MainWindow_Form::Logbox_Buttons_Show(QEvent *) {
-    // Watched for their focus too, so that tabbing on among them keeps them shown.
-    for (QWidget *button :
-         {ui_main->clear_button, ui_main->verbose_button, ui_main->export_button}) {
-        button->installEventFilter(this);
-    }
-    Set_Logbox_Buttons_Visible(true);
-}
-
-void MainWindow_Form::Logbox_Buttons_Hide(QEvent *) {
-    if (!Logbox_Has_Focus()) {
-        Set_Logbox_Buttons_Visible(false);
-    }
-}
-
 void MainWindow_Form::Clear_Logbox() {
     log_box->Clear();
     progress_line = 0;
@@ -1165,17 +1105,6 @@ void MainWindow_Form::Uploader_Finished(Flash_Job::Outcome outcome) {
 
 void MainWindow_Form::Unexpected_Answer(const QString &text) {
     Logbox_Append_Timestamped(text + QStringLiteral(" Not taken as a result."));
-}
-
-bool MainWindow_Form::Is_Logbox_Button(const QObject *object) const {
-    return object == ui_main->clear_button || object == ui_main->verbose_button ||
-           object == ui_main->export_button;
-}
-
-// The focus has already moved when the old holder hears of it, so this is where it goes.
-bool MainWindow_Form::Logbox_Has_Focus() const {
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && (focus == ui_main->logbox_textedit || Is_Logbox_Button(focus));
 }
 
 // --- Write guard, status line and sweep results -----------------------------------------

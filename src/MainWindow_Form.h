@@ -104,8 +104,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void Add_Shortcut(QAbstractButton *button, const char *key, bool when_shown = true);
@@ -164,8 +162,6 @@ private:
     void Sweep_Finished();
     void Show_Sweep_Button(bool sweep);
 
-    void Logbox_Buttons_Show(QEvent *event);
-    void Logbox_Buttons_Hide(QEvent *event);
     void Clear_Logbox();
     void Verbose_Logbox();
     void Save_File();
@@ -183,9 +179,6 @@ private:
     void Back_To_Acknowledged();
     void Show_Status();
 
-    void Set_Logbox_Buttons_Visible(bool visible);
-    bool Is_Logbox_Button(const QObject *object) const;
-    bool Logbox_Has_Focus() const;
     static QApplication *Application();
 
     // The values of the three boxes when last handled or set by the program.

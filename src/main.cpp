@@ -82,8 +82,8 @@ std::optional<int> Answered_From_Command_Line(int argc, char *argv[], QStringLis
 } // namespace
 
 int main(int argc, char *argv[]) {
-    // The fixed pixel layout scales as a whole on high-density screens, and
-    // pictures are drawn from their full-size files instead of upscaled.
+    // The window's sizes follow the screen's scale factor, and pictures are
+    // drawn from their full-size files instead of upscaled.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane PPC Control"));
@@ -99,7 +99,8 @@ int main(int argc, char *argv[]) {
     MainWindow_Form window;
     QObject::connect(&interrupts, &Interrupt_Watch::interrupted, &window,
                      &MainWindow_Form::Quit_On_Signal);
-    Screen_Fit::Fit(&window);
+    // The default size where the screen has room for it, else the available area.
+    Screen_Fit::Bound(&window);
     window.show();
     if (!open.isEmpty()) {
         window.Show_Results()->Open_Files(open);

@@ -88,7 +88,6 @@ void tst_export_failure::red_line() {
         *filter = csv ? MainWindow_Form::SWEEP_CSV_FILTER : MainWindow_Form::TEXT_FILTER;
         return path;
     };
-    Hover_Log_Text(mw);
     {
         std::unique_ptr<File_Size_Limit> size_limit;
         if (limit > 0) {

@@ -64,7 +64,6 @@ void tst_flood::window_keeps_up_with_a_flood() {
     if (!Show_Connected(mw, board)) {
         return;
     }
-    Hover_Log_Text(mw);
     QTest::mouseClick(mw.ui_main->verbose_button, Qt::LeftButton);
     QTest::qWait(200);
     const double rss_before = Resident_MB();

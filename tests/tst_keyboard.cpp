@@ -40,11 +40,6 @@ bool Log_Tools_Visible(UI_MainWindow &ui) {
            ui.export_button->isVisible();
 }
 
-bool Log_Tools_Hidden(UI_MainWindow &ui) {
-    return !ui.clear_button->isVisible() && !ui.verbose_button->isVisible() &&
-           !ui.export_button->isVisible();
-}
-
 void Tab_From_Focus() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
 }
@@ -54,8 +49,8 @@ void Tab_From_Focus() {
 class tst_keyboard : public QObject {
     Q_OBJECT
 private slots:
-    void log_tools_follow_the_keyboard();
-    void log_tools_still_follow_the_pointer();
+    void log_tools_follow_the_log_box();
+    void log_tools_stay_when_the_pointer_goes();
     void focus_is_visible_on_every_control();
     void every_tab_stop_shows_focus_both_ways_data();
     void every_tab_stop_shows_focus_both_ways();
@@ -67,14 +62,16 @@ private slots:
     void command_line_answers_without_a_window();
 };
 
-void tst_keyboard::log_tools_follow_the_keyboard() {
+// The log tools stand under the log all the time; from the keyboard they
+// follow the log box.
+void tst_keyboard::log_tools_follow_the_log_box() {
     MainWindow_Form mw;
     UI_MainWindow &ui = *mw.ui_main;
     mw.show();
     QVERIFY(QTest::qWaitForWindowActive(&mw));
-    QVERIFY(Log_Tools_Hidden(ui));
+    QVERIFY(Log_Tools_Visible(ui));
 
-    // Tabbing through the window reaches the log box, and the tools show.
+    // Tabbing through the window reaches the log box.
     ui.connect_button->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < 30 && QApplication::focusWidget() != ui.logbox_textedit; ++i) {
         Tab_From_Focus();
@@ -82,7 +79,7 @@ void tst_keyboard::log_tools_follow_the_keyboard() {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui.logbox_textedit));
     QVERIFY(Log_Tools_Visible(ui));
 
-    // On to Clear, Verbose and Export in the order they stand, staying shown.
+    // On to Clear, Verbose and Export in the order they stand.
     const QList<QWidget *> tools = {ui.clear_button, ui.verbose_button, ui.export_button};
     for (QWidget *tool : tools) {
         Tab_From_Focus();
@@ -102,28 +99,21 @@ void tst_keyboard::log_tools_follow_the_keyboard() {
     QTest::keyClick(ui.clear_button, Qt::Key_Space);
     QVERIFY(ui.logbox_textedit->toPlainText().isEmpty());
 
-    // Leaving the log box and its tools hides them.
+    // Leaving the log box and its tools leaves them where they are.
     ui.connect_button->setFocus(Qt::TabFocusReason);
-    QVERIFY(Log_Tools_Hidden(ui));
+    QVERIFY(Log_Tools_Visible(ui));
     mw.close();
 }
 
-void tst_keyboard::log_tools_still_follow_the_pointer() {
+void tst_keyboard::log_tools_stay_when_the_pointer_goes() {
     MainWindow_Form mw;
     UI_MainWindow &ui = *mw.ui_main;
     mw.show();
     QVERIFY(QTest::qWaitForWindowActive(&mw));
-    ui.connect_button->setFocus(Qt::TabFocusReason);
-    QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(ui.logbox_textedit, &enter);
-    QVERIFY(Log_Tools_Visible(ui));
+    ui.logbox_textedit->setFocus(Qt::MouseFocusReason);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(ui.logbox_frame, &leave);
-    QVERIFY(Log_Tools_Hidden(ui));
-
-    // With the keyboard in the log box they stay when the pointer goes.
-    ui.logbox_textedit->setFocus(Qt::MouseFocusReason);
-    QApplication::sendEvent(ui.logbox_frame, &leave);
+    QApplication::sendEvent(ui.logbox_textedit, &leave);
     QVERIFY(Log_Tools_Visible(ui));
     // A click on a tool leaves the focus where it was.
     QTest::mouseClick(ui.clear_button, Qt::LeftButton);
@@ -159,11 +149,7 @@ void tst_keyboard::focus_is_visible_on_every_control() {
     check(controls);
     if (QTest::currentTestFailed())
         return;
-    // The log tools show while the log box has the focus.
-    for (QWidget *tool : {ui.clear_button, ui.verbose_button, ui.export_button}) {
-        ui.logbox_textedit->setFocus(Qt::TabFocusReason);
-        check({tool});
-    }
+    check({ui.clear_button, ui.verbose_button, ui.export_button});
     if (QTest::currentTestFailed())
         return;
     mw.Enable_Inputs(false);
@@ -238,8 +224,8 @@ void tst_keyboard::log_shortcuts_data() {
     QTest::newRow("export") << QKeySequence(QStringLiteral("Ctrl+S")) << "export_button";
 }
 
-// The log tools' keys work from anywhere in the window, while the tools are
-// hidden, and their tool tips name them.
+// The log tools' keys work from anywhere in the window, and their tool tips
+// name them.
 void tst_keyboard::log_shortcuts() {
     QFETCH(QKeySequence, key);
     QFETCH(QString, button);
@@ -254,7 +240,6 @@ void tst_keyboard::log_shortcuts() {
     };
     mw.Logbox_Append(QStringLiteral("a line"), Qt::black);
     ui.connect_button->setFocus(Qt::TabFocusReason);
-    QVERIFY(Log_Tools_Hidden(ui));
     QTest::keySequence(&mw, key);
     const QString text = Log_Texts(mw).join(QLatin1Char('\n'));
     QCOMPARE(text.isEmpty(), button == "clear_button");

@@ -2,11 +2,13 @@
 
 #include "APP/GUI_Header.h"
 #include "APP/GUI_Lib/Axis_Class.h"
+#include "APP/GUI_Lib/ChartView_Class.h"
 #include "APP/GUI_Lib/Chart_Class.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -79,6 +81,7 @@ private slots:
     void initTestCase();
     void start_state();
     void layout();
+    void chart_and_log_share_the_height();
     void line_under_title_strip();
     void what_a_user_reads_data();
     void what_a_user_reads();
@@ -104,7 +107,6 @@ private slots:
     void log_painted_again_after_a_burst();
     void export_log_data();
     void export_log();
-    void hover_shows_and_hides_log_tools();
     void sweep_waiting_for_a_silent_board_uses_little_cpu();
 };
 
@@ -120,7 +122,10 @@ void tst_main_window::start_state() {
     Check_Disconnected_Look(ui);
     QVERIFY(ui.sweep_button->isVisible());
     QVERIFY(!ui.sweep_stop_button->isVisible());
-    QVERIFY(!ui.clear_button->isVisible());
+    // The log tools stand in their own row, shown all the time.
+    for (QWidget *tool : {ui.clear_button, ui.verbose_button, ui.export_button}) {
+        QVERIFY(tool->isVisible());
+    }
     // Nothing was written or logged: the read-outs got their texts before
     // anything listened to them.
     QCOMPARE(ui.logbox_textedit->toPlainText(), QString());
@@ -130,31 +135,90 @@ void tst_main_window::start_state() {
 
 void tst_main_window::layout() {
     MainWindow_Form mw;
-    mw.show();
     UI_MainWindow &ui = *mw.ui_main;
-    QCOMPARE(mw.size(), QSize(1050, 825));
-    QCOMPARE(mw.minimumSize(), mw.maximumSize());
-    // Each hidden button lies exactly where its partner is.
-    QCOMPARE(ui.disconnect_button->geometry(), ui.connect_button->geometry());
-    QCOMPARE(ui.sweep_stop_button->geometry(), ui.sweep_button->geometry());
-    QCOMPARE(ui.connect_button->geometry(), QRect(10, 10, 60, 60));
-    QCOMPARE(ui.hex_button->geometry(), QRect(635, 10, 60, 60));
+    // The catalogue's size by default; the user may resize it, down to a
+    // 1024 by 600 screen's room, and maximise it.
+    QCOMPARE(mw.size(), QSize(UI_Header::MAIN_WINDOW_WIDTH, UI_Header::MAIN_WINDOW_HEIGHT));
+    QVERIFY(mw.minimumSize() != mw.maximumSize());
+    QVERIFY(mw.maximumSize().width() >= 3840 && mw.maximumSize().height() >= 2160);
+    QVERIFY2(mw.minimumSizeHint().width() <= 1024 && mw.minimumSizeHint().height() <= 600,
+             qPrintable(QStringLiteral("%1x%2")
+                            .arg(mw.minimumSizeHint().width())
+                            .arg(mw.minimumSizeHint().height())));
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mw));
+    mw.resize(mw.minimumSizeHint());
+    QTRY_COMPARE(mw.size(), mw.minimumSizeHint());
+    mw.resize(QSize(1050, 825));
+    // A hidden button's partner takes its place when the two change over.
+    const QRect connect_at = ui.connect_button->geometry();
+    const QRect sweep_at = ui.sweep_button->geometry();
+    ui.connect_button->hide();
+    ui.disconnect_button->show();
+    ui.sweep_button->hide();
+    ui.sweep_stop_button->show();
+    QTRY_COMPARE(ui.disconnect_button->geometry(), connect_at);
+    QTRY_COMPARE(ui.sweep_stop_button->geometry(), sweep_at);
     // The start value 251 survives the toolkit's default maximum of 99.
     QCOMPARE(ui.ppc_in_spinbox->value(), 251);
     QCOMPARE(ui.fs_vout_spinbox->text(), QString("24.000 V"));
     QVERIFY(ui.ppc_out_value_label->isReadOnly());
     QVERIFY(ui.vout_out_value_label->isReadOnly());
     QVERIFY(ui.logbox_textedit->isReadOnly());
-    // The graph frame clips the output frame at its right edge, and the code
-    // readout holds its longest text whole.
-    QCOMPARE(ui.output_frame->visibleRegion().boundingRect().right(),
-             ui.output_frame->width() - 31);
+    // The code readout holds its longest text whole, under the chart.
     const QString widest = QStringLiteral("PPC Code : 255 → 255 (waiting)");
     QVERIFY(ui.ppc_out_value_label->fontMetrics().horizontalAdvance(widest) <
             ui.ppc_out_value_label->contentsRect().width());
-    // The three log tools: clear, verbose, export from left to right.
+    const QRect chart(ui.vp_chart_view->mapTo(&mw, QPoint(0, 0)), ui.vp_chart_view->size());
+    for (QWidget *readout : {ui.vout_out_value_label, ui.ppc_out_value_label}) {
+        const QRect at(readout->mapTo(&mw, QPoint(0, 0)), readout->size());
+        QVERIFY2(at.top() >= chart.bottom(), qPrintable(readout->objectName()));
+    }
+    // The three log tools: clear, verbose, export from left to right, under
+    // the log's text.
     QVERIFY(ui.clear_button->x() < ui.verbose_button->x());
     QVERIFY(ui.verbose_button->x() < ui.export_button->x());
+    QVERIFY(ui.clear_button->y() > ui.logbox_textedit->geometry().bottom());
+}
+
+// A larger window gives room to the chart and the log, both ways; the
+// splitter between them moves it from one to the other.
+void tst_main_window::chart_and_log_share_the_height() {
+    MainWindow_Form mw;
+    UI_MainWindow &ui = *mw.ui_main;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mw));
+    mw.resize(1050, 825);
+    QTRY_COMPARE(mw.centralWidget()->size(), QSize(1050, 825));
+    const QSize chart = ui.vp_chart_view->size();
+    const QSize log = ui.logbox_textedit->size();
+    mw.resize(1920, 1080);
+    QTRY_COMPARE(mw.centralWidget()->size(), QSize(1920, 1080));
+    QVERIFY(ui.vp_chart_view->width() > chart.width() + 800);
+    QVERIFY(ui.vp_chart_view->height() > chart.height() + 100);
+    QVERIFY(ui.logbox_textedit->width() > log.width() + 800);
+    QVERIFY(ui.logbox_textedit->height() > log.height() + 50);
+
+    // The user drags the handle between the two 150 pixels up.
+    QSplitter *splitter = ui.graph_log_splitter;
+    QVERIFY(splitter);
+    const int chart_height = ui.vp_chart_view->height();
+    const int log_height = ui.logbox_textedit->height();
+    QWidget *handle = splitter->handle(1);
+    const QPoint from = handle->rect().center();
+    const QPoint to = from - QPoint(0, 150);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &press);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &release);
+    QTRY_COMPARE(ui.vp_chart_view->height(), chart_height - 150);
+    QCOMPARE(ui.logbox_textedit->height(), log_height + 150);
+    mw.close();
 }
 
 // The sunken two-pixel line between the title strip and the graph area.
@@ -616,7 +680,6 @@ void tst_main_window::verbose_lines() {
     if (!Show_Connected(mw, board)) {
         return;
     }
-    Hover_Log_Text(mw);
     QTest::mouseClick(mw.ui_main->verbose_button, Qt::LeftButton);
     QCOMPARE(Log_Lines(mw).last().text, QString("-- Activated Verbose Mode --"));
     QCOMPARE(Log_Lines(mw).last().colour, DARK_GREEN);
@@ -783,7 +846,6 @@ void tst_main_window::clear_starts_a_fresh_first_line() {
     mw.show();
     mw.Logbox_Append("one", Qt::black);
     mw.Logbox_Append("two", Qt::black);
-    Hover_Log_Text(mw);
     QTest::mouseClick(mw.ui_main->clear_button, Qt::LeftButton);
     QCOMPARE(mw.ui_main->logbox_textedit->toPlainText(), QString());
     mw.Logbox_Append("three", Qt::darkYellow);
@@ -837,7 +899,6 @@ void tst_main_window::export_log() {
         ++asked;
         return chosen ? path : QString();
     };
-    Hover_Log_Text(mw);
     QTest::mouseClick(mw.ui_main->export_button, Qt::LeftButton);
     QCOMPARE(asked, 1);
 
@@ -852,27 +913,6 @@ void tst_main_window::export_log() {
     } else {
         QVERIFY(written.startsWith("an earlier"));
     }
-}
-
-void tst_main_window::hover_shows_and_hides_log_tools() {
-    MainWindow_Form mw;
-    mw.show();
-    const QList<QWidget *> tools = {mw.ui_main->clear_button, mw.ui_main->verbose_button,
-                                    mw.ui_main->export_button};
-    auto all_visible = [&](bool visible) {
-        return std::all_of(tools.begin(), tools.end(),
-                           [&](QWidget *w) { return w->isVisible() == visible; });
-    };
-    QVERIFY(all_visible(false));
-    Hover_Log_Text(mw);
-    QVERIFY(all_visible(true));
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(mw.ui_main->logbox_frame, &leave);
-    QVERIFY(all_visible(false));
-    Hover_Log_Text(mw);
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(mw.ui_main->logbox_frame, &enter);
-    QVERIFY(all_visible(false));
 }
 
 namespace {

@@ -92,7 +92,6 @@ void tst_main_window_connection::cleanup() {
 }
 
 void tst_main_window_connection::answer_queued_before_disconnect() {
-    Hover_Log_Text(*mw);
     QTest::mouseClick(mw->ui_main->verbose_button, Qt::LeftButton);
 
     const int frames_before = board->receivedFrames().size();

@@ -168,12 +168,6 @@ inline void Stop_Waiting(MainWindow_Form &mw) {
     Check_Disconnected_Look(ui);
 }
 
-// Shows the log's tool buttons as the pointer does when it enters the text.
-inline void Hover_Log_Text(MainWindow_Form &mw) {
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(mw.ui_main->logbox_textedit, &enter);
-}
-
 // Types the text over the box's value as the user does and presses Return.
 inline void Type_Into(QAbstractSpinBox *box, const QString &text) {
     box->setFocus();

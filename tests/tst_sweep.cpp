@@ -164,7 +164,6 @@ void tst_sweep::full_sweep() {
     QFETCH(bool, verbose);
     UI_MainWindow &ui = *mw->ui_main;
     if (verbose) {
-        Hover_Log_Text(*mw);
         QTest::mouseClick(ui.verbose_button, Qt::LeftButton);
     }
     const int first_line = Log_Texts(*mw).size();
@@ -347,7 +346,6 @@ QString tst_sweep::Export(const QString &file_name, const QString &filter) {
         *selected_filter = filter;
         return file_name;
     };
-    Hover_Log_Text(*mw);
     QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
     QFile file(file_name);
     const QString text =
@@ -493,7 +491,6 @@ void tst_sweep::export_dialog_offers_sweep_results() {
         }
     });
     look.start(10);
-    Hover_Log_Text(*mw);
     QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
     QCOMPARE(filters, QStringList({"Text Files (*.txt)", "Sweep results (*.csv)"}));
 }

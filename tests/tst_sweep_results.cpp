@@ -169,7 +169,6 @@ QString tst_sweep_results::Export_Csv(const QString &path) {
         *filter = MainWindow_Form::SWEEP_CSV_FILTER;
         return path;
     };
-    Hover_Log_Text(*mw);
     QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
     return path;
 }

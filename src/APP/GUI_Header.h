@@ -403,6 +403,12 @@ inline constexpr int VERSION_LABEL_WIDTH = 150;
 inline constexpr int VERSION_LABEL_HEIGHT = 15;
 inline constexpr char VERSION_LABEL_TEXT[] = "No Device Connected";
 
+// --- Main window: what the layouts keep however small the window ----------------------------
+inline constexpr char GRAPH_LOG_SPLITTER_NAME[] = "Graph_Log_Splitter";
+inline constexpr int CHART_MINIMUM_WIDTH = 400;
+inline constexpr int CHART_MINIMUM_HEIGHT = 200;
+inline constexpr int LOGBOX_MINIMUM_LINES = 3;
+
 // --- Port window ----------------------------------------------------------------------------
 inline constexpr char PORT_WINDOW_NAME[] = "PortWindow";
 inline constexpr int PORT_WINDOW_WIDTH = 260;

@@ -16,11 +16,25 @@
 #include "APP/GUI_Lib/TextEdit_Class.h"
 #include "APP/GUI_Lib/Widget_Class.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QGridLayout>
 #include <QScrollBar>
+#include <QSplitter>
+
+#include <algorithm>
 
 using namespace UI_Header;
+
+namespace {
+// The gaps between the catalogue's positions, which the layouts keep.
+// Above the title strip's buttons, and on the strip's right end.
+constexpr int STRIP_MARGIN = CONNECT_BUTTON_Y;
+// Between an input's label and its box, and between the strip's groups.
+constexpr int GAP = FS_VOUT_SPBOX_X - FS_VOUT_LABEL_X - CONTROL_BODY_WIDTH;
+// Between the rows of the target and the code.
+constexpr int ROW_GAP = PPC_IN_SPBOX_Y - VOUT_IN_SPBOX_Y - CONTROL_INPUT_HEIGHT;
+// Between the last input and the upload group's separator.
+constexpr int BEFORE_UPLOAD = VLINE4_X - VOUT_IN_SPBOX_X - CONTROL_INPUT_WIDTH;
+} // namespace
 
 void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
     header_font = FontClass(UI_FONT_STYLE, HEADER_FONT_SIZE, UI_REGULAR);
@@ -44,113 +58,138 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
     mini_icon_size = QSize(MINI_ICON_SIZE, MINI_ICON_SIZE);
 
     // --- The window ---
+    // Its layouts share out the room: the default size on a screen with room
+    // for it, smaller (down to what the layouts need) or larger at the user's
+    // wish or the screen's.
     main_window->_set_name(MAIN_WINDOW_NAME);
     main_window->_set_size(MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
     main_window->_set_style(QString());
     main_window->_set_window_title(MAIN_WINDOW_TITLE);
     main_window->_set_window_icon(main_window_icon);
-    main_window->_set_fixed_size(MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
-    // Ten pixels above the centre of the available area.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    main_window->_set_location(
-        static_cast<int>(screen.width() / 2.0 - MAIN_WINDOW_WIDTH / 2.0),
-        static_cast<int>(screen.height() / 2.0 - MAIN_WINDOW_HEIGHT / 2.0 - 10));
+    // No minimum of the window's own: the layouts set it.
+    main_window->_set_min_width(0);
+    main_window->_set_min_height(0);
 
     // --- Bands and frames ---
     central_widget = new WidgetClass(main_window);
-    central_widget->_set_size(MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
     central_widget->_set_style(QString());
     main_window->_set_central_widget(central_widget);
+    auto *central_layout = new QVBoxLayout(central_widget);
+    central_layout->setContentsMargins(0, 0, 0, 0);
 
     main_frame = new FrameClass(central_widget);
-    main_frame->_set_location(0, 0);
-    main_frame->_set_size(MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT);
     main_frame->_set_style(MAIN_FRAME_STYLE);
+    // Without a border of its own: the bands reach the window's edges.
+    main_frame->_set_shape(QFrame::NoFrame);
+    central_layout->addWidget(main_frame);
 
     title_frame = new FrameClass(main_frame);
-    title_frame->_set_location(0, 0);
-    title_frame->_set_size(MAIN_WINDOW_WIDTH, TITLE_FRAME_HEIGHT);
+    title_frame->_set_fixed_height(TITLE_FRAME_HEIGHT);
     title_frame->_set_style(TITLE_FRAME_STYLE);
 
     h_line = new FrameClass(main_frame);
-    h_line->_set_location(H_LINE_X, H_LINE_Y);
-    h_line->_set_size(MAIN_WINDOW_WIDTH, H_LINE_HEIGHT);
+    h_line->_set_fixed_height(H_LINE_HEIGHT);
     h_line->_set_style(HLINE_STYLE);
     h_line->_set_shape(QFrame::HLine);
     h_line->_set_shadow(QFrame::Sunken);
 
-    halvern_logo = New_Logo(HALVERN_LOGO_NAME, HALVERN_LOGO_X, HALVERN_LOGO_Y, HALVERN_LOGO_WIDTH,
-                            HALVERN_LOGO_HEIGHT, HALVERN_LOGO_STYLE, HALVERN_IMAGE);
-    ppc_logo = New_Logo(PPC_LOGO_NAME, PPC_LOGO_X, PPC_LOGO_Y, PPC_LOGO_WIDTH, PPC_LOGO_HEIGHT,
-                        PPC_LOGO_STYLE, PPC_IMAGE);
-    halvern_logo->setToolTip(QString::fromUtf8(LOGO_TOOLTIP));
-    ppc_logo->setToolTip(QString::fromUtf8(LOGO_TOOLTIP));
-
     control_frame = new FrameClass(title_frame);
     control_frame->_set_name(CONTROL_FRAME_NAME);
-    control_frame->_set_location(0, 0);
-    control_frame->_set_size(MAIN_WINDOW_WIDTH, CONTROL_FRAME_HEIGHT);
     control_frame->_set_style(TRANSPARENT_STYLE);
 
     // --- Title strip ---
-    connect_button = New_Title_Button(CONNECT_BUTTON_NAME, CONNECT_BUTTON_X, CONNECT_BUTTON_STYLE,
-                                      connect_icon, CONNECT_BUTTON_TOOLTIP);
-    disconnect_button =
-        New_Title_Button(DISCONNECT_BUTTON_NAME, DISCONNECT_BUTTON_X, DISCONNECT_BUTTON_STYLE,
-                         disconnect_icon, DISCONNECT_BUTTON_TOOLTIP);
+    // Each button over its header; a hidden button's partner stands in its place.
+    connect_button = New_Title_Button(CONNECT_BUTTON_NAME, CONNECT_BUTTON_STYLE, connect_icon,
+                                      CONNECT_BUTTON_TOOLTIP);
+    disconnect_button = New_Title_Button(DISCONNECT_BUTTON_NAME, DISCONNECT_BUTTON_STYLE,
+                                         disconnect_icon, DISCONNECT_BUTTON_TOOLTIP);
     disconnect_button->_set_visible(false);
-    v_line_1 = New_Separator(VLINE1_NAME, VLINE1_X, VLINE_Y, VLINE_HEIGHT);
-    sweep_button = New_Title_Button(SWEEP_BUTTON_NAME, SWEEP_BUTTON_X, SWEEP_BUTTON_STYLE,
-                                    sweep_icon, SWEEP_BUTTON_TOOLTIP);
+    port_label = New_Header(PORT_LABEL_NAME, PORT_LABEL_TEXT);
+    v_line_1 = New_Separator(VLINE1_NAME);
+    sweep_button =
+        New_Title_Button(SWEEP_BUTTON_NAME, SWEEP_BUTTON_STYLE, sweep_icon, SWEEP_BUTTON_TOOLTIP);
     sweep_button->_set_enabled(false);
-    sweep_stop_button = New_Title_Button(SWEEP_BUTTON_NAME, SWEEP_BUTTON_X, SWEEP_BUTTON_STOP_STYLE,
-                                         sweep_icon, SWEEP_STOP_BUTTON_TOOLTIP);
+    sweep_stop_button = New_Title_Button(SWEEP_BUTTON_NAME, SWEEP_BUTTON_STOP_STYLE, sweep_icon,
+                                         SWEEP_STOP_BUTTON_TOOLTIP);
     sweep_stop_button->_set_visible(false);
-    v_line_2 = New_Separator(VLINE2_NAME, VLINE2_X, VLINE_Y, VLINE_HEIGHT);
+    sweep_label = New_Header(SWEEP_LABEL_NAME, SWEEP_LABEL_TEXT);
+    v_line_2 = New_Separator(VLINE2_NAME);
 
-    port_label = New_Header(PORT_LABEL_NAME, PORT_LABEL_X, CONTROL_HEADER_WIDTH, PORT_LABEL_TEXT);
-    sweep_label =
-        New_Header(SWEEP_LABEL_NAME, CONTROL_HEADER_WIDTH, CONTROL_HEADER_WIDTH, SWEEP_LABEL_TEXT);
-    input_label = New_Header(INPUT_LABEL_NAME, 2 * CONTROL_HEADER_X - 10, CONTROL_HEADER_WIDTH + 20,
-                             INPUT_LABEL_TEXT);
+    input_label = New_Header(INPUT_LABEL_NAME, INPUT_LABEL_TEXT);
+    fs_vout_label = New_Input_Label(FS_VOUT_LABEL_NAME, FS_VOUT_LABEL_TEXT);
+    fs_vout_spinbox = New_Spinbox<DoubleSpinBoxClass>(FS_VOUT_SPBOX_NAME, FS_VOUT_SPBOX_MIN,
+                                                      FS_VOUT_SPBOX_MAX, FS_VOUT_SPBOX_VAL);
+    vout_in_label = New_Input_Label(VOUT_LABEL_NAME, VOUT_IN_LABEL_TEXT);
+    vout_in_spinbox = New_Spinbox<DoubleSpinBoxClass>(VOUT_IN_SPBOX_NAME, VOUT_IN_SPBOX_MIN,
+                                                      VOUT_IN_SPBOX_MAX, VOUT_IN_SPBOX_VAL);
+    ppc_in_label = New_Input_Label(PPC_LABEL_NAME, PPC_LABEL_TEXT);
+    ppc_in_spinbox = New_Spinbox<SpinBoxClass>(PPC_IN_SPBOX_NAME, PPC_IN_SPBOX_MIN,
+                                               PPC_IN_SPBOX_MAX, PPC_IN_SPBOX_VAL);
 
-    fs_vout_label =
-        New_Input_Label(FS_VOUT_LABEL_NAME, FS_VOUT_LABEL_X, FS_VOUT_LABEL_Y, FS_VOUT_LABEL_TEXT);
-    fs_vout_spinbox =
-        New_Spinbox<DoubleSpinBoxClass>(FS_VOUT_SPBOX_NAME, FS_VOUT_SPBOX_X, FS_VOUT_SPBOX_Y,
-                                        FS_VOUT_SPBOX_MIN, FS_VOUT_SPBOX_MAX, FS_VOUT_SPBOX_VAL);
-
-    vout_in_label =
-        New_Input_Label(VOUT_LABEL_NAME, VOUT_IN_LABEL_X, VOUT_IN_LABEL_Y, VOUT_IN_LABEL_TEXT);
-    vout_in_spinbox =
-        New_Spinbox<DoubleSpinBoxClass>(VOUT_IN_SPBOX_NAME, VOUT_IN_SPBOX_X, VOUT_IN_SPBOX_Y,
-                                        VOUT_IN_SPBOX_MIN, VOUT_IN_SPBOX_MAX, VOUT_IN_SPBOX_VAL);
-
-    ppc_in_label = New_Input_Label(PPC_LABEL_NAME, PPC_IN_LABEL_X, PPC_IN_LABEL_Y, PPC_LABEL_TEXT);
-    ppc_in_spinbox =
-        New_Spinbox<SpinBoxClass>(PPC_IN_SPBOX_NAME, PPC_IN_SPBOX_X, PPC_IN_SPBOX_Y,
-                                  PPC_IN_SPBOX_MIN, PPC_IN_SPBOX_MAX, PPC_IN_SPBOX_VAL);
-
-    v_line_4 = New_Separator(VLINE4_NAME, VLINE4_X, VLINE_Y, VLINE_HEIGHT);
-    hex_button = New_Title_Button(HEX_BUTTON_NAME, HEX_BUTTON_X, HEX_BUTTON_STYLE, load_icon,
-                                  HEX_BUTTON_TOOLTIP);
-    hex_stop_button = New_Title_Button(HEX_STOP_BUTTON_NAME, HEX_BUTTON_X, SWEEP_BUTTON_STOP_STYLE,
-                                       load_icon, HEX_STOP_BUTTON_TOOLTIP);
+    v_line_4 = New_Separator(VLINE4_NAME);
+    hex_button = New_Title_Button(HEX_BUTTON_NAME, HEX_BUTTON_STYLE, load_icon, HEX_BUTTON_TOOLTIP);
+    hex_stop_button = New_Title_Button(HEX_STOP_BUTTON_NAME, SWEEP_BUTTON_STOP_STYLE, load_icon,
+                                       HEX_STOP_BUTTON_TOOLTIP);
     hex_stop_button->_set_visible(false);
-    hex_label = New_Header(HEX_LABEL_NAME, HEX_LABEL_X, CONTROL_HEADER_WIDTH, HEX_LABEL_TEXT);
-    v_line_3 = New_Separator(VLINE3_NAME, VLINE3_X, VLINE_Y + 5, VLINE_HEIGHT - 5);
+    hex_label = New_Header(HEX_LABEL_NAME, HEX_LABEL_TEXT);
+
+    // The full-scale input between the two rows of the target and the code.
+    auto *inputs = new QGridLayout();
+    inputs->setContentsMargins(0, 0, 0, 0);
+    inputs->setHorizontalSpacing(0);
+    inputs->setVerticalSpacing(ROW_GAP);
+    inputs->addWidget(fs_vout_label, 0, 0, 2, 1);
+    inputs->setColumnMinimumWidth(1, GAP);
+    inputs->addWidget(fs_vout_spinbox, 0, 2, 2, 1);
+    inputs->addWidget(vout_in_label, 0, 3);
+    inputs->addWidget(ppc_in_label, 1, 3);
+    inputs->setColumnMinimumWidth(4, GAP);
+    inputs->addWidget(vout_in_spinbox, 0, 5);
+    inputs->addWidget(ppc_in_spinbox, 1, 5);
+    auto *input_group = new QVBoxLayout();
+    input_group->setContentsMargins(0, VOUT_IN_SPBOX_Y - STRIP_MARGIN, 0, 0);
+    input_group->setSpacing(0);
+    input_group->addLayout(inputs);
+    input_group->addWidget(input_label);
+
+    auto *controls = new QHBoxLayout(control_frame);
+    controls->setContentsMargins(0, STRIP_MARGIN, 0, 0);
+    controls->setSpacing(0);
+    controls->addLayout(Title_Group({connect_button, disconnect_button}, port_label));
+    controls->addWidget(v_line_1, 0, Qt::AlignTop);
+    controls->addLayout(Title_Group({sweep_button, sweep_stop_button}, sweep_label));
+    controls->addWidget(v_line_2, 0, Qt::AlignTop);
+    controls->addSpacing(GAP);
+    controls->addLayout(input_group);
+    controls->addSpacing(BEFORE_UPLOAD);
+    controls->addWidget(v_line_4, 0, Qt::AlignTop);
+    controls->addLayout(Title_Group({hex_button, hex_stop_button}, hex_label));
+    controls->addStretch(1);
+
+    halvern_logo = New_Logo(HALVERN_LOGO_NAME, HALVERN_LOGO_WIDTH, HALVERN_LOGO_HEIGHT,
+                            HALVERN_LOGO_STYLE, HALVERN_IMAGE);
+    ppc_logo = New_Logo(PPC_LOGO_NAME, PPC_LOGO_WIDTH, PPC_LOGO_HEIGHT, PPC_LOGO_STYLE, PPC_IMAGE);
+    halvern_logo->setToolTip(QString::fromUtf8(LOGO_TOOLTIP));
+    ppc_logo->setToolTip(QString::fromUtf8(LOGO_TOOLTIP));
+    v_line_3 = New_Separator(VLINE3_NAME);
+    v_line_3->_set_parent(title_frame);
+    v_line_3->_set_fixed_height(VLINE_HEIGHT - 5);
+
+    auto *title = new QHBoxLayout(title_frame);
+    title->setContentsMargins(0, 0, STRIP_MARGIN, 0);
+    title->setSpacing(GAP);
+    title->addWidget(control_frame, 1);
+    title->addWidget(ppc_logo);
+    title->addWidget(v_line_3);
+    title->addWidget(halvern_logo);
 
     // --- Graph area ---
     graph_frame = new FrameClass(main_frame);
     graph_frame->_set_name(GRAPH_FRAME_NAME);
-    graph_frame->_set_location(GRAPH_FRAME_X, GRAPH_FRAME_Y);
-    graph_frame->_set_size(GRAPH_FRAME_WIDTH, GRAPH_FRAME_HEIGHT);
     graph_frame->_set_style(GRAPH_FRAME_STYLE);
 
     graph_widget = new WidgetClass(graph_frame);
     graph_widget->_set_name(GRAPH_WIDGET_NAME);
-    graph_widget->_set_location(GRAPH_WIDGET_X, GRAPH_WIDGET_Y);
-    graph_widget->_set_size(GRAPH_WIDGET_WIDTH, GRAPH_WIDGET_HEIGHT);
     graph_widget->_set_style(TRANSPARENT_STYLE);
 
     vp_axis_x = new AxisClass(VP_AXIS_X_LABEL, body_font_bold, body_small_font, VP_AXIS_X_MIN,
@@ -192,66 +231,66 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
 
     vp_chart_view = new ChartViewClass(vp_chart);
     vp_chart_view->setParent(graph_widget);
-    vp_chart_view->move(0, 0);
-    vp_chart_view->setFixedSize(MAIN_WINDOW_WIDTH - 20, GRAPH_WIDGET_HEIGHT);
+    // Below this the axes' labels crowd out the plot.
+    vp_chart_view->setMinimumSize(CHART_MINIMUM_WIDTH, CHART_MINIMUM_HEIGHT);
+    vp_chart_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // The chart takes no keys: a Tab stop there would show nothing.
     vp_chart_view->setFocusPolicy(Qt::NoFocus);
+    auto *chart_layout = new QVBoxLayout(graph_widget);
+    chart_layout->setContentsMargins(0, 0, 0, 0);
+    chart_layout->addWidget(vp_chart_view);
 
+    // The readout in a row of its own under the chart, right-aligned, so that
+    // it never hides a part of the plot.
     output_frame = new FrameClass(graph_frame);
     output_frame->_set_name(OUTPUT_FRAME_NAME);
-    output_frame->_set_location(OUTPUT_FRAME_X, OUTPUT_FRAME_Y);
-    output_frame->_set_size(OUTPUT_FRAME_WIDTH, OUTPUT_FRAME_HEIGHT);
     output_frame->_set_style(OUTPUT_STYLE);
     vout_out_value_label =
-        New_Readout(VOUT_LABEL_NAME, VOUT_OUT_VALUE_LABEL_X, VOUT_OUT_VALUE_LABEL_Y,
-                    VOUT_OUT_VALUE_LABEL_WIDTH, VOUT_OUT_VALUE_LABEL_TEXT);
-    ppc_out_value_label = New_Readout(PPC_LABEL_NAME, PPC_OUT_VALUE_LABEL_X, PPC_OUT_VALUE_LABEL_Y,
-                                      PPC_OUT_VALUE_LABEL_WIDTH, PPC_OUT_VALUE_LABEL_TEXT);
-    // The code readout is as wide as its longest text, a write on its way
-    // included; the frame grows to the left, into the chart's free corner.
-    const int widest = ppc_out_value_label->fontMetrics().horizontalAdvance(
-                           QString::fromUtf8(READOUT_WIDEST_TEXT)) +
-                       2 * ppc_out_value_label->fontMetrics().averageCharWidth();
-    if (widest > PPC_OUT_VALUE_LABEL_WIDTH) {
-        const int extra = widest - PPC_OUT_VALUE_LABEL_WIDTH;
-        ppc_out_value_label->_set_size(widest, CONTROL_BODY_HEIGHT);
-        output_frame->_set_location(OUTPUT_FRAME_X - extra, OUTPUT_FRAME_Y);
-        output_frame->_set_size(OUTPUT_FRAME_WIDTH + extra, OUTPUT_FRAME_HEIGHT);
-    }
+        New_Readout(VOUT_LABEL_NAME, VOUT_OUT_VALUE_LABEL_WIDTH, VOUT_OUT_VALUE_LABEL_TEXT);
+    // The code readout is as wide as its longest text, a write on its way included.
+    ppc_out_value_label = New_Readout(PPC_LABEL_NAME, PPC_OUT_VALUE_LABEL_WIDTH,
+                                      PPC_OUT_VALUE_LABEL_TEXT, READOUT_WIDEST_TEXT);
+    auto *readouts = new QHBoxLayout(output_frame);
+    readouts->setContentsMargins(0, 0, 0, 0);
+    readouts->setSpacing(PPC_OUT_VALUE_LABEL_X - VOUT_OUT_VALUE_LABEL_WIDTH);
+    readouts->addWidget(vout_out_value_label);
+    readouts->addWidget(ppc_out_value_label);
+
+    auto *graph = new QVBoxLayout(graph_frame);
+    graph->setContentsMargins(GRAPH_WIDGET_X, GRAPH_WIDGET_Y, GRAPH_WIDGET_X, GRAPH_WIDGET_Y);
+    graph->setSpacing(0);
+    graph->addWidget(graph_widget, 1);
+    graph->addWidget(output_frame, 0, Qt::AlignRight);
 
     // --- Log box ---
     logbox_frame = new FrameClass(main_frame);
     logbox_frame->_set_name(LOGBOX_FRAME_NAME);
-    logbox_frame->_set_location(LOGBOX_FRAME_X, LOGBOX_FRAME_Y);
-    logbox_frame->_set_size(LOGBOX_FRAME_WIDTH, LOGBOX_FRAME_HEIGHT);
     logbox_frame->_set_style(HEADER_STYLE);
 
     logbox_label = new LabelClass(logbox_frame);
     logbox_label->_set_name(LOGBOX_LABEL_NAME);
-    logbox_label->_set_location(LOGBOX_LABEL_X, LOGBOX_LABEL_Y);
-    logbox_label->_set_size(CONTROL_HEADER_WIDTH, CONTROL_HEADER_HEIGHT);
+    logbox_label->_set_fixed_size(CONTROL_HEADER_WIDTH, CONTROL_HEADER_HEIGHT);
     logbox_label->_set_style(TRANSPARENT_STYLE);
     logbox_label->_set_text(LOGBOX_LABEL_TEXT);
-    logbox_label->_set_alignment(Qt::AlignLeft);
+    logbox_label->_set_alignment(Qt::AlignLeft | Qt::AlignVCenter);
     logbox_label->_set_font(logbox_font);
 
     logbox_textedit = new TextEditClass(logbox_frame);
     logbox_textedit->_set_name(LOGBOX_TEXTEDIT_NAME);
-    logbox_textedit->_set_location(LOGBOX_TEXTEDIT_X, LOGBOX_TEXTEDIT_Y);
-    logbox_textedit->_set_size(LOGBOX_TEXTEDIT_WIDTH, LOGBOX_TEXTEDIT_HEIGHT);
     logbox_textedit->_set_style(LOGBOX_STYLE);
     logbox_textedit->setReadOnly(true);
     logbox_textedit->setFont(body_small_font);
     logbox_textedit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logbox_textedit->verticalScrollBar()->setStyleSheet(SCROLL_STYLE);
     logbox_textedit->setUndoRedoEnabled(false);
+    // However small the window, a few lines of the log stay in view.
+    logbox_textedit->_set_minimum_height(LOGBOX_MINIMUM_LINES *
+                                             logbox_textedit->fontMetrics().lineSpacing() +
+                                         2 * logbox_textedit->frameWidth());
 
-    export_button =
-        New_Logbox_Button(EXPORT_BUTTON_X, EXPORT_BUTTON_Y, EXPORT_BUTTON_TOOLTIP, export_icon);
-    clear_button =
-        New_Logbox_Button(CLEAR_BUTTON_X, CLEAR_BUTTON_Y, CLEAR_BUTTON_TOOLTIP, clear_icon);
-    verbose_button =
-        New_Logbox_Button(VERBOSE_BUTTON_X, VERBOSE_BUTTON_Y, VERBOSE_BUTTON_TOOLTIP, verbose_icon);
+    clear_button = New_Logbox_Button(CLEAR_BUTTON_TOOLTIP, clear_icon);
+    verbose_button = New_Logbox_Button(VERBOSE_BUTTON_TOOLTIP, verbose_icon);
+    export_button = New_Logbox_Button(EXPORT_BUTTON_TOOLTIP, export_icon);
     // From the keyboard the log box is a stop of its own, and its tools follow it in the order
     // they stand in; clicking a tool leaves the focus where it was.
     logbox_textedit->setFocusPolicy(Qt::StrongFocus);
@@ -263,20 +302,76 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
 
     version_label = new LabelClass(logbox_frame);
     version_label->_set_name(VERSION_LABEL_NAME);
-    version_label->_set_location(VERSION_LABEL_X, VERSION_LABEL_Y);
-    version_label->_set_size(VERSION_LABEL_WIDTH, VERSION_LABEL_HEIGHT);
+    version_label->_set_minimum_width(VERSION_LABEL_WIDTH);
     version_label->_set_style(TRANSPARENT_STYLE);
     version_label->_set_text(VERSION_LABEL_TEXT);
-    version_label->_set_alignment(Qt::AlignRight);
+    version_label->_set_alignment(Qt::AlignRight | Qt::AlignVCenter);
     version_label->_set_font(version_font);
+
+    // The title with the status line beside it, the log, and under the log
+    // its tools and the version: nothing lies over the log's lines.
+    logbox_header = new QHBoxLayout();
+    logbox_header->setSpacing(LOGBOX_LABEL_Y);
+    logbox_header->addSpacing(LOGBOX_LABEL_X - LOGBOX_TEXTEDIT_X - LOGBOX_LABEL_Y);
+    logbox_header->addWidget(logbox_label, 0, Qt::AlignLeft);
+    auto *tools = new QHBoxLayout();
+    tools->setSpacing(VERBOSE_BUTTON_X - CLEAR_BUTTON_X - LOGBOX_BUTTON_SIZE);
+    tools->addWidget(clear_button);
+    tools->addWidget(verbose_button);
+    tools->addWidget(export_button);
+    tools->addStretch(1);
+    tools->addWidget(version_label);
+    auto *logbox = new QVBoxLayout(logbox_frame);
+    logbox->setContentsMargins(LOGBOX_TEXTEDIT_X, LOGBOX_LABEL_Y / 2, LOGBOX_TEXTEDIT_X,
+                               LOGBOX_LABEL_Y);
+    logbox->setSpacing(LOGBOX_LABEL_Y / 2);
+    logbox->addLayout(logbox_header);
+    logbox->addWidget(logbox_textedit, 1);
+    logbox->addLayout(tools);
+
+    // --- The chart over the log, their shares to be dragged ---
+    graph_log_splitter = new QSplitter(Qt::Vertical, main_frame);
+    graph_log_splitter->setObjectName(QString::fromLatin1(GRAPH_LOG_SPLITTER_NAME));
+    graph_log_splitter->setHandleWidth(GRAPH_FRAME_X);
+    graph_log_splitter->setChildrenCollapsible(false);
+    graph_log_splitter->addWidget(graph_frame);
+    graph_log_splitter->addWidget(logbox_frame);
+    // Room a larger window gains goes mostly to the chart.
+    graph_log_splitter->setStretchFactor(0, 2);
+    graph_log_splitter->setStretchFactor(1, 1);
+    graph_log_splitter->setSizes({GRAPH_FRAME_HEIGHT, LOGBOX_FRAME_HEIGHT});
+
+    auto *bands = new QVBoxLayout(main_frame);
+    bands->setContentsMargins(0, 0, 0, 0);
+    bands->setSpacing(0);
+    bands->addWidget(title_frame);
+    bands->addWidget(h_line);
+    bands->addSpacing(GRAPH_FRAME_Y - H_LINE_Y - H_LINE_HEIGHT);
+    auto *split = new QHBoxLayout();
+    split->setContentsMargins(GRAPH_FRAME_X, 0, GRAPH_FRAME_X, GRAPH_FRAME_X);
+    split->addWidget(graph_log_splitter);
+    bands->addLayout(split, 1);
 }
 
-LabelClass *UI_MainWindow::New_Logo(const char *name, int x, int y, int width, int height,
-                                    const char *style, const char *image) {
+void UI_MainWindow::Place_Status_Line(QWidget *status_line) {
+    logbox_header->addWidget(status_line, 1);
+}
+
+QBoxLayout *UI_MainWindow::Title_Group(std::initializer_list<QWidget *> buttons, QWidget *header) {
+    auto *group = new QVBoxLayout();
+    group->setSpacing(0);
+    for (QWidget *button : buttons) {
+        group->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    group->addWidget(header);
+    return group;
+}
+
+LabelClass *UI_MainWindow::New_Logo(const char *name, int width, int height, const char *style,
+                                    const char *image) {
     auto *logo = new LabelClass(title_frame);
     logo->_set_name(name);
-    logo->_set_location(x, y);
-    logo->_set_size(width, height);
+    logo->_set_fixed_size(width, height);
     logo->_set_style(style);
     logo->_set_pix_map(QString(image));
     return logo;
@@ -285,34 +380,32 @@ LabelClass *UI_MainWindow::New_Logo(const char *name, int x, int y, int width, i
 // Each range is set before the start value, which it would otherwise clip
 // (the toolkit's default maximum of 99 would turn 251 into 99).
 template <class Box>
-Box *UI_MainWindow::New_Spinbox(const char *name, int x, int y, double minimum, double maximum,
-                                double value) {
+Box *UI_MainWindow::New_Spinbox(const char *name, double minimum, double maximum, double value) {
     auto *box = new Box(control_frame);
     box->_set_name(name);
-    box->_set_location(x, y);
-    box->_set_size(CONTROL_INPUT_WIDTH, CONTROL_INPUT_HEIGHT);
+    box->_set_fixed_size(CONTROL_INPUT_WIDTH, CONTROL_INPUT_HEIGHT);
     box->_set_font(body_font);
     box->_set_range(minimum, maximum);
     box->setValue(value);
     return box;
 }
 
-FrameClass *UI_MainWindow::New_Separator(const char *name, int x, int y, int height) {
+FrameClass *UI_MainWindow::New_Separator(const char *name) {
     auto *line = new FrameClass(control_frame);
     line->_set_name(name);
-    line->_set_location(x, y);
-    line->_set_size(VLINE_WIDTH, height);
+    line->_set_fixed_size(VLINE_WIDTH, VLINE_HEIGHT);
     line->_set_style(VLINE_STYLE);
     line->_set_shape(QFrame::VLine);
     line->_set_shadow(QFrame::Sunken);
     return line;
 }
 
-LabelClass *UI_MainWindow::New_Header(const char *name, int x, int width, const char *text) {
+// The header under a button or a group, in the strip's last pixels.
+LabelClass *UI_MainWindow::New_Header(const char *name, const char *text) {
     auto *label = new LabelClass(control_frame);
     label->_set_name(name);
-    label->_set_location(x, INPUT_LABEL_Y);
-    label->_set_size(width, CONTROL_HEADER_HEIGHT);
+    label->_set_minimum_width(CONTROL_HEADER_WIDTH);
+    label->_set_fixed_height(TITLE_FRAME_HEIGHT - STRIP_MARGIN - CONNECT_BUTTON_HEIGHT);
     label->_set_style(TRANSPARENT_STYLE);
     label->_set_text(text);
     label->_set_alignment(Qt::AlignCenter);
@@ -320,12 +413,11 @@ LabelClass *UI_MainWindow::New_Header(const char *name, int x, int width, const 
     return label;
 }
 
-ButtonClass *UI_MainWindow::New_Title_Button(const char *name, int x, const char *style,
-                                             const QIcon &icon, const char *tooltip) {
+ButtonClass *UI_MainWindow::New_Title_Button(const char *name, const char *style, const QIcon &icon,
+                                             const char *tooltip) {
     auto *button = new ButtonClass(control_frame);
     button->_set_name(name);
-    button->_set_location(x, CONNECT_BUTTON_Y);
-    button->_set_size(CONNECT_BUTTON_WIDTH, CONNECT_BUTTON_HEIGHT);
+    button->_set_fixed_size(CONNECT_BUTTON_WIDTH, CONNECT_BUTTON_HEIGHT);
     button->_set_style(style);
     button->_set_icon(icon);
     button->_set_icon_size(icon_size);
@@ -333,44 +425,44 @@ ButtonClass *UI_MainWindow::New_Title_Button(const char *name, int x, const char
     return button;
 }
 
-LabelClass *UI_MainWindow::New_Input_Label(const char *name, int x, int y, const char *text) {
+LabelClass *UI_MainWindow::New_Input_Label(const char *name, const char *text) {
     auto *label = new LabelClass(control_frame);
     label->_set_name(name);
-    label->_set_location(x, y);
-    label->_set_size(CONTROL_BODY_WIDTH, CONTROL_BODY_HEIGHT);
+    label->_set_minimum_width(CONTROL_BODY_WIDTH);
+    label->_set_fixed_height(CONTROL_BODY_HEIGHT);
     label->_set_style(TRANSPARENT_STYLE);
     label->_set_text(text);
-    label->_set_alignment(Qt::AlignRight);
+    label->_set_alignment(Qt::AlignRight | Qt::AlignVCenter);
     label->_set_font(body_font_bold);
     return label;
 }
 
-LineEditClass *UI_MainWindow::New_Readout(const char *name, int x, int y, int width,
-                                          const char *text) {
+// At least width wide, and wide enough for the widest text it is to show.
+LineEditClass *UI_MainWindow::New_Readout(const char *name, int width, const char *text,
+                                          const char *widest) {
     auto *readout = new LineEditClass(output_frame);
     readout->_set_name(name);
-    readout->_set_location(x, y);
-    readout->_set_size(width, CONTROL_BODY_HEIGHT);
     readout->_set_style(OUTPUT_STYLE);
     readout->_set_text(text);
     readout->_set_alignment(Qt::AlignLeft);
     readout->_set_font(body_font_bold);
     readout->_set_read_only(true);
+    const QFontMetrics metrics = readout->fontMetrics();
+    const int needed = metrics.horizontalAdvance(QString::fromUtf8(widest ? widest : text)) +
+                       2 * metrics.averageCharWidth();
+    readout->_set_fixed_size(std::max(width, needed), CONTROL_BODY_HEIGHT);
     // A click selects the value for copying; Tab passes over it, as over a label.
     readout->setFocusPolicy(Qt::ClickFocus);
     return readout;
 }
 
-ButtonClass *UI_MainWindow::New_Logbox_Button(int x, int y, const char *tooltip,
-                                              const QIcon &icon) {
+ButtonClass *UI_MainWindow::New_Logbox_Button(const char *tooltip, const QIcon &icon) {
     auto *button = new ButtonClass(logbox_frame);
-    button->_set_location(x, y);
-    button->_set_size(LOGBOX_BUTTON_SIZE, LOGBOX_BUTTON_SIZE);
+    button->_set_fixed_size(LOGBOX_BUTTON_SIZE, LOGBOX_BUTTON_SIZE);
     button->_set_style(LOGBOX_BUTTON_STYLE);
     button->_set_tooltip(tooltip);
     button->_set_icon(icon);
     button->_set_icon_size(mini_icon_size);
     button->setFocusPolicy(Qt::TabFocus);
-    button->_set_visible(false);
     return button;
 }

@@ -1,13 +1,21 @@
 #pragma once
 
-// Builds every widget of the main window at its fixed place; connects nothing.
+// Builds every widget of the main window and the layouts that place them:
+// the title strip over the chart and the log, which share the rest of the
+// height in a splitter the user can drag. Connects nothing.
 
 #include "APP/GUI_Lib/Font_Class.h"
 #include "APP/GUI_Lib/Icon_Class.h"
 
 #include <QSize>
 
+#include <initializer_list>
+
 class AxisClass;
+class QBoxLayout;
+class QHBoxLayout;
+class QSplitter;
+class QWidget;
 class ButtonClass;
 class ChartClass;
 class ChartViewClass;
@@ -25,6 +33,8 @@ class WidgetClass;
 class UI_MainWindow {
 public:
     void setup_ui(MainWindowClass *main_window);
+    // Puts the status line in the log box's title row, right of the title.
+    void Place_Status_Line(QWidget *status_line);
 
     FontClass header_font;
     FontClass logbox_font;
@@ -55,6 +65,8 @@ public:
     FrameClass *control_frame = nullptr;
     FrameClass *graph_frame = nullptr;
     FrameClass *logbox_frame = nullptr;
+    // The graph frame over the log box frame.
+    QSplitter *graph_log_splitter = nullptr;
 
     ButtonClass *connect_button = nullptr;
     ButtonClass *disconnect_button = nullptr;
@@ -99,15 +111,20 @@ public:
     LabelClass *version_label = nullptr;
 
 private:
-    LabelClass *New_Logo(const char *name, int x, int y, int width, int height, const char *style,
+    LabelClass *New_Logo(const char *name, int width, int height, const char *style,
                          const char *image);
     template <class Box>
-    Box *New_Spinbox(const char *name, int x, int y, double minimum, double maximum, double value);
-    FrameClass *New_Separator(const char *name, int x, int y, int height);
-    LabelClass *New_Header(const char *name, int x, int width, const char *text);
-    ButtonClass *New_Title_Button(const char *name, int x, const char *style, const QIcon &icon,
+    Box *New_Spinbox(const char *name, double minimum, double maximum, double value);
+    FrameClass *New_Separator(const char *name);
+    LabelClass *New_Header(const char *name, const char *text);
+    ButtonClass *New_Title_Button(const char *name, const char *style, const QIcon &icon,
                                   const char *tooltip);
-    LabelClass *New_Input_Label(const char *name, int x, int y, const char *text);
-    LineEditClass *New_Readout(const char *name, int x, int y, int width, const char *text);
-    ButtonClass *New_Logbox_Button(int x, int y, const char *tooltip, const QIcon &icon);
+    LabelClass *New_Input_Label(const char *name, const char *text);
+    LineEditClass *New_Readout(const char *name, int width, const char *text,
+                               const char *widest = nullptr);
+    ButtonClass *New_Logbox_Button(const char *tooltip, const QIcon &icon);
+    // Buttons that take turns in one place, over their header.
+    static QBoxLayout *Title_Group(std::initializer_list<QWidget *> buttons, QWidget *header);
+
+    QHBoxLayout *logbox_header = nullptr;
 };

@@ -14,8 +14,7 @@ E2E_PIDS=()
 MAIN_CONNECT_XY="40 40"
 MAIN_SWEEP_XY="120 40"
 MAIN_TARGET_VOUT_XY="570 27"
-MAIN_LOG_TEXT_XY="525 700"
-MAIN_EXPORT_XY="992 777"
+MAIN_EXPORT_XY="113 796"
 PORT_COMBO_XY="155 37"
 PORT_CONNECT_XY="130 90"
 
@@ -189,14 +188,12 @@ connect_through_port_window() {
         fail connect "port window did not close"
 }
 
-# export_log FILE: hovers the log box, clicks export and saves the log to FILE.
+# export_log FILE: clicks export under the log box and saves the log to FILE.
 export_log() {
     local target=$1
     rm -f "$target"
-    # The export button shows only once the pointer is over the log text.
     local attempt
     for attempt in 1 2 3 4 5; do
-        xdotool mousemove --window "$MAIN_WIN" $MAIN_LOG_TEXT_XY sleep 0.2
         click_at "$MAIN_WIN" $MAIN_EXPORT_XY
         wait_until 3 find_window '^SaveTextFile$' && break
     done
