@@ -20,6 +20,7 @@
 #include "APP/GUI_Lib/Series_Class.h"
 #include "APP/PortWindow_Form.h"
 #include "APP/Results_Window.h"
+#include "APP/Setup_Menu.h"
 #include "APP/Status_Line.h"
 #include "Evaluation/Sweep_History.h"
 #include "Evaluation/Sweep_Store.h"
@@ -51,6 +52,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <iostream>
 
@@ -180,6 +182,16 @@ MainWindow_Form::MainWindow_Form()
     connect(status_line, &Status_Line::results_requested, this, &MainWindow_Form::Show_Results);
     connect(status_line, &Status_Line::back_requested, this,
             &MainWindow_Form::Back_To_Acknowledged);
+    connect(status_line->Setups(), &Setup_Menu::save_requested, this, &MainWindow_Form::Save_Setup);
+    connect(status_line->Setups(), &Setup_Menu::open_requested, this, &MainWindow_Form::Open_Setup);
+    connect(status_line->Setups(), &Setup_Menu::remove_requested, this,
+            [this](const QString &name) {
+                if (Setup_Store::Remove(name)) {
+                    Logbox_Append(QStringLiteral("Setup \"%1\" removed.").arg(name), Qt::darkGreen);
+                }
+            });
+    connect(status_line->Setups(), &Setup_Menu::refused, this,
+            [this](const QString &message) { Logbox_Append(message, Qt::red); });
     connect(sweep_history.get(), &Sweep_History::sweep_finished, this,
             [this] { status_line->Say(QStringLiteral("Sweep results: Ctrl+T"), Qt::darkGreen); });
     // Every sweep is kept in the user's data folder as it ends.
@@ -397,6 +409,9 @@ void MainWindow_Form::Ports_Listed(const Port_List &ports) {
     }
     if (board_wait.isActive() && !flash_job->Running() && !pending_connect) {
         Take_Found_Board(ports);
+    }
+    if (setup_port_wish) {
+        Connect_To_Setup_Port(ports);
     }
 }
 
@@ -1172,6 +1187,76 @@ void MainWindow_Form::Show_Status() {
     } else {
         status_line->Set_State(Status_Line::State::Not_Connected, QString(), QString());
     }
+}
+
+// What the user set: the port of the connection (or the last one used) with
+// its adapter's serial number, the full scale, the VOUT1 limit, the answer
+// time-out and verbose mode.
+void MainWindow_Form::Save_Setup(const QString &name) {
+    Setup_Store::Setup setup;
+    setup.name = name;
+    setup.port = Last_Used_Port();
+    if (setup.port == connected_port) {
+        setup.port_serial = connected_serial;
+    }
+    setup.full_scale = ui_main->fs_vout_spinbox->value();
+    setup.max_vout = status_line->Vout_Limit();
+    setup.timeout_s = session->Answer_Timeout_Ms() / 1000.0;
+    setup.verbose = verbose_flg;
+    QString failure;
+    if (!Setup_Store::Save(setup, &failure)) {
+        Logbox_Append(QStringLiteral("Setup not saved: %1.").arg(failure), Qt::red);
+        return;
+    }
+    Logbox_Append(QStringLiteral("Setup \"%1\" saved: %2.").arg(name, Setup_Store::Describe(setup)),
+                  Qt::darkGreen);
+}
+
+// Put in force without writing anything to the chip: the full scale is the
+// boxes' (the code wished stays), the rest is the session's and the log's.
+void MainWindow_Form::Open_Setup(const QString &name) {
+    const std::optional<Setup_Store::Setup> setup = Setup_Store::Load(name);
+    if (!setup) {
+        Logbox_Append(QStringLiteral("No setup named \"%1\".").arg(name), Qt::red);
+        return;
+    }
+    if (setup->full_scale && !sweep_run->Running()) {
+        ui_main->fs_vout_spinbox->setValue(*setup->full_scale);
+        ui_main->vout_in_spinbox->setMaximum(ui_main->fs_vout_spinbox->value());
+        handled_boxes = Current_Box_Values();
+        Graph_PPC_VOUT();
+    }
+    status_line->Set_Vout_Limit(setup->max_vout);
+    if (setup->timeout_s) {
+        session->Set_Answer_Timeout_Ms(int(std::lround(*setup->timeout_s * 1000)));
+    }
+    if (setup->verbose != verbose_flg) {
+        Verbose_Logbox();
+    }
+    Setup_Store::Note_Used(name);
+    Logbox_Append(
+        QStringLiteral("Setup \"%1\" opened: %2.").arg(name, Setup_Store::Describe(*setup)),
+        Qt::darkGreen);
+    // Its port is connected to when nothing is; a connection there is kept.
+    if (!session->Is_Open() && !pending_connect && !board_wait.isActive() &&
+        !flash_job->Running()) {
+        setup_port_wish = *setup;
+        port_lister->List();
+    }
+}
+
+void MainWindow_Form::Connect_To_Setup_Port(const Port_List &ports) {
+    const Setup_Store::Setup setup = *std::exchange(setup_port_wish, std::nullopt);
+    if (session->Is_Open() || pending_connect) {
+        return;
+    }
+    QString why;
+    const QString port = Setup_Store::Port_Now(setup, ports, &why);
+    if (port.isEmpty()) {
+        Logbox_Append(why.left(1).toUpper() + why.mid(1) + QLatin1Char('.'), Qt::red);
+        return;
+    }
+    Connect_To(port);
 }
 
 Results_Window *MainWindow_Form::Show_Results() {

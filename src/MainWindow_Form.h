@@ -9,6 +9,7 @@
 #include "Evaluation/Board_Session.h"
 #include "Evaluation/Flash_Job.h"
 #include "Evaluation/Lost_Board.h"
+#include "Evaluation/Setup_Store.h"
 #include "Evaluation/Sweep_Run.h"
 #include "APP/GUI_Lib/MainWIndow_Class.h"
 
@@ -178,6 +179,11 @@ private:
     // Writes back the code the chip acknowledged before its current one.
     void Back_To_Acknowledged();
     void Show_Status();
+    // Named setups: what is set now kept under a name, or a saved one put
+    // in force (its port connected to when none is).
+    void Save_Setup(const QString &name);
+    void Open_Setup(const QString &name);
+    void Connect_To_Setup_Port(const Port_List &ports);
 
     static QApplication *Application();
 
@@ -206,6 +212,9 @@ private:
     Lost_Board lost_board;
     QTimer board_wait;
     class Port_Lister *port_lister = nullptr;
+    // A setup opened while nothing was connected, whose adapter is looked
+    // for by its serial number in the next port listing.
+    std::optional<Setup_Store::Setup> setup_port_wish;
     // A board taken back is told of once it has answered the handshake.
     bool coming_back = false;
     // The connect whose open is under way.

@@ -323,8 +323,8 @@ void tst_keyboard::command_line_answers_without_a_window_data() {
     QTest::addColumn<int>("status");
     const QString version = QRegularExpression::escape(PROGRAM_AND_VERSION + QLatin1Char('\n'));
     const QString help =
-        QStringLiteral("^Usage: \\S*kolvane-ppc-control \\[options\\]\\n(.|\\n)*-h, --help(.|\\n)*"
-                       "-v, --version(.|\\n)*$");
+        QStringLiteral("^Usage: \\S*kolvane-ppc-control \\[options\\] \\[FILE…\\]\\n(.|\\n)*-h, "
+                       "--help(.|\\n)*-v, --version(.|\\n)*--open <FILE>(.|\\n)*$");
     QTest::newRow("--version") << "--version"
                                << "^" + version + "$" << 0;
     QTest::newRow("-v") << "-v"

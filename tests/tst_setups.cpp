@@ -3,12 +3,18 @@
 // the command line wins.
 #include "Cli_Run.h"
 #include "Temporary_Home.h"
+#include "tst_main_window_fixture.h"
 
+#include "APP/Setup_Menu.h"
+#include "APP/Status_Line.h"
 #include "Evaluation/Setup_Store.h"
 
+#include <QInputDialog>
+#include <QMenu>
 #include <QtTest>
 
 using namespace cli_run;
+using namespace fixture;
 
 class tst_setups : public QObject {
     Q_OBJECT
@@ -21,6 +27,7 @@ private slots:
     void command_line_takes_the_setup();
     void command_line_refuses_a_setup_it_cannot_use_data();
     void command_line_refuses_a_setup_it_cannot_use();
+    void window_saves_and_opens_a_setup();
 };
 
 void tst_setups::names_data() {
@@ -163,9 +170,75 @@ void tst_setups::command_line_refuses_a_setup_it_cannot_use() {
     QVERIFY(Setup_Store::Remove(gone.name));
 }
 
+// Saved in the window through its menu, used by kolvane-ppc, and opened in
+// a new window, which takes its values and connects to its port.
+void tst_setups::window_saves_and_opens_a_setup() {
+    No_Settle_Time();
+    FakeBoard board;
+    const QString name = QStringLiteral("bench 12 V");
+    {
+        MainWindow_Form mw;
+        QVERIFY(Show_Connected(mw, board));
+        Type_Into(mw.ui_main->fs_vout_spinbox, QStringLiteral("12"));
+        mw.Status().Set_Vout_Limit(20.0);
+        Setup_Menu *menu = mw.Status().Setups();
+        QTest::mouseClick(menu, Qt::LeftButton);
+        QTRY_VERIFY(menu->Setup_List()->isVisible());
+        menu->Setup_List()->actions().first()->trigger(); // Save setup as…
+        menu->Setup_List()->hide();
+        QInputDialog *dialog = menu->Name_Dialog();
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        dialog->setTextValue(name);
+        dialog->accept();
+        QCOMPARE(Log_Texts(mw).last(),
+                 QString("Setup \"bench 12 V\" saved: port %1, full scale 12.000 V, VOUT1 limit "
+                         "20.000 V, time-out 1 s, not verbose.")
+                     .arg(board.portPath()));
+        mw.close();
+    }
+    const Run_Result run =
+        Run({"--setup", name, "sweep", "--from", "251", "--to", "251", "--settle", "0"});
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.out.split('\n', Qt::SkipEmptyParts).last().startsWith("251,12.000,"),
+             qPrintable(run.out));
+
+    const int frames_before = board.receivedFrames().size();
+    MainWindow_Form fresh;
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    fresh.Status().Set_Vout_Limit(std::nullopt);
+    Setup_Menu *menu = fresh.Status().Setups();
+    QTest::mouseClick(menu, Qt::LeftButton);
+    QAction *recent = nullptr;
+    for (QAction *action : menu->Setup_List()->actions()) {
+        if (action->text() == name) {
+            recent = action;
+        }
+    }
+    QVERIFY(recent);
+    recent->trigger();
+    menu->Setup_List()->hide();
+    QCOMPARE(fresh.ui_main->fs_vout_spinbox->value(), 12.0);
+    QCOMPARE(fresh.Status().Vout_Limit(), std::optional<double>(20.0));
+    QTRY_COMPARE_WITH_TIMEOUT(fresh.ui_main->version_label->text(), QString("FW version 1.2.3"),
+                              5000);
+    QCOMPARE(fresh.Session().Port(), board.portPath());
+    // Nothing but the handshake was written by opening it.
+    const QList<QByteArray> handshake = board.receivedFrames().mid(frames_before);
+    QCOMPARE(handshake.size(), 3);
+    for (const QByteArray &frame : handshake) {
+        QVERIFY(!frame.startsWith(FakeBoard::frame(15, 0, 0).left(3)));
+    }
+    QVERIFY(Setup_Store::Remove(name));
+    fresh.close();
+}
+
 int main(int argc, char **argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     Temporary_Home home;
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     tst_setups test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -14,8 +14,11 @@ Setup_Menu::Setup_Menu(QWidget *parent)
     setAccessibleName(QStringLiteral("Setups"));
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("Setup_Menu"));
-    setMenu(menu_);
-    connect(menu_, &QMenu::aboutToShow, this, &Setup_Menu::Fill);
+    // Popped up, not run in a loop of its own: the window goes on meanwhile.
+    connect(this, &QPushButton::clicked, this, [this] {
+        Fill();
+        menu_->popup(mapToGlobal(rect().bottomLeft()));
+    });
 }
 
 void Setup_Menu::Fill() {

@@ -19,7 +19,7 @@ public:
     // follows when the user gives one the store takes.
     void Ask_Save_Name();
     QInputDialog *Name_Dialog() const { return name_dialog_; }
-    // The menu as it shows now (rebuilt each time it opens).
+    // The menu as it shows now (filled anew each time it opens).
     QMenu *Setup_List() const { return menu_; }
 
 signals:

@@ -1,6 +1,7 @@
 #include "APP/Status_Line.h"
 
 #include "APP/GUI_Lib/Elided_Label.h"
+#include "APP/Setup_Menu.h"
 #include "Evaluation/Board_Limits.h"
 
 #include <QCheckBox>
@@ -79,6 +80,7 @@ Status_Line::Status_Line(QWidget *log_frame)
     limit_box_->setDecimals(3);
     limit_box_->setSuffix(QStringLiteral(" V"));
     limit_box_->setFixedWidth(90);
+    setup_menu_ = new Setup_Menu(this);
     back_button_ = new QPushButton(QStringLiteral("Last ACK code"), this);
     back_button_->setObjectName(QStringLiteral("Back_Button"));
     back_button_->setToolTip(
@@ -97,6 +99,7 @@ Status_Line::Status_Line(QWidget *log_frame)
     layout->addWidget(progress_);
     layout->addWidget(limit_check_);
     layout->addWidget(limit_box_);
+    layout->addWidget(setup_menu_);
     layout->addWidget(back_button_);
     layout->addWidget(results_button_);
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 class Elided_Label;
+class Setup_Menu;
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -59,6 +60,7 @@ public:
 
     QPushButton *Results_Button() const { return results_button_; }
     QPushButton *Back_Button() const { return back_button_; }
+    Setup_Menu *Setups() const { return setup_menu_; }
     QCheckBox *Limit_Check() const { return limit_check_; }
     QDoubleSpinBox *Limit_Box() const { return limit_box_; }
 
@@ -79,5 +81,6 @@ private:
     QCheckBox *limit_check_ = nullptr;
     QDoubleSpinBox *limit_box_ = nullptr;
     QPushButton *back_button_ = nullptr;
+    Setup_Menu *setup_menu_ = nullptr;
     QPushButton *results_button_ = nullptr;
 };

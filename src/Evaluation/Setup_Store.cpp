@@ -134,6 +134,25 @@ void Setup_Store::Note_Used(const QString &name) {
     Settings().setValue(RECENT_KEY, QVariant(recent.mid(0, RECENT_COUNT)));
 }
 
+QString Setup_Store::Describe(const Setup &setup) {
+    QStringList parts;
+    parts << (setup.port.isEmpty() ? QStringLiteral("no port")
+                                   : QStringLiteral("port ") + setup.port);
+    if (!setup.port_serial.isEmpty()) {
+        parts.last() += QStringLiteral(" (adapter %1)").arg(setup.port_serial);
+    }
+    if (setup.full_scale) {
+        parts << QStringLiteral("full scale %1 V").arg(*setup.full_scale, 0, 'f', 3);
+    }
+    parts << (setup.max_vout ? QStringLiteral("VOUT1 limit %1 V").arg(*setup.max_vout, 0, 'f', 3)
+                             : QStringLiteral("no VOUT1 limit"));
+    if (setup.timeout_s) {
+        parts << QStringLiteral("time-out %1 s").arg(*setup.timeout_s);
+    }
+    parts << (setup.verbose ? QStringLiteral("verbose") : QStringLiteral("not verbose"));
+    return parts.join(QStringLiteral(", "));
+}
+
 QString Setup_Store::Port_Now(const Setup &setup, const Port_List &ports, QString *error) {
     if (!setup.port_serial.isEmpty()) {
         for (const Port_Descriptor &port : ports) {

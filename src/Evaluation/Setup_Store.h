@@ -45,5 +45,8 @@ public:
     // its serial number on whatever path it has now, else the saved path.
     // Empty, with why in error, when its adapter is not plugged in or it
     // names no port.
+    // "port /dev/ttyUSB0 (adapter A50285BI), full scale 12.000 V, VOUT1 limit
+    // 10.000 V, time-out 1 s, verbose"
+    static QString Describe(const Setup &setup);
     static QString Port_Now(const Setup &setup, const Port_List &ports, QString *error);
 };
