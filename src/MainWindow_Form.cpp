@@ -737,6 +737,15 @@ void MainWindow_Form::Show_Readout() {
     }
     ui.ppc_out_value_label->_set_text(QStringLiteral("PPC Code : ") + code_text);
     ui.vout_out_value_label->_set_text(QStringLiteral("VOUT1 : ") + vout_text);
+    // Assistive tools hear of each change by the readout's name.
+    const QString code_name = QStringLiteral("PPC code of the chip: ") + code_text;
+    const QString vout_name = QStringLiteral("VOUT1 of the chip's code: ") + vout_text;
+    if (ui.ppc_out_value_label->accessibleName() != code_name) {
+        ui.ppc_out_value_label->setAccessibleName(code_name);
+    }
+    if (ui.vout_out_value_label->accessibleName() != vout_name) {
+        ui.vout_out_value_label->setAccessibleName(vout_name);
+    }
     const bool italic = readout_is_chip && code >= 0 && !chip_code_confirmed;
     for (QWidget *label : {static_cast<QWidget *>(ui.ppc_out_value_label),
                            static_cast<QWidget *>(ui.vout_out_value_label)}) {

@@ -5,6 +5,10 @@
 #include "APP/GUI_Lib/ChartView_Class.h"
 #include "APP/GUI_Lib/Chart_Class.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
@@ -80,6 +84,7 @@ class tst_main_window : public QObject {
 private slots:
     void initTestCase();
     void start_state();
+    void every_control_is_named_for_assistive_tools();
     void layout();
     void chart_and_log_share_the_height();
     void line_under_title_strip();
@@ -588,6 +593,38 @@ void tst_main_window::stopped_sweep_restores_the_code() {
     mw.close();
 }
 
+// Every control that takes the focus or a click says what it is to a
+// screen reader, icon-only buttons and the boxes behind separate labels too.
+void tst_main_window::every_control_is_named_for_assistive_tools() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    if (!Show_Connected(mw, board)) {
+        return;
+    }
+    QStringList unnamed;
+    int controls = 0;
+    for (QWidget *widget : mw.findChildren<QWidget *>()) {
+        const bool control = widget->focusPolicy() != Qt::NoFocus ||
+                             qobject_cast<QAbstractButton *>(widget) ||
+                             qobject_cast<QAbstractSpinBox *>(widget);
+        // The parts inside a box or a scroll area are the box's own.
+        const bool part = qobject_cast<QAbstractSpinBox *>(widget->parentWidget()) ||
+                          qobject_cast<QAbstractScrollArea *>(widget->parentWidget());
+        if (!control || part || !widget->isVisibleTo(&mw)) {
+            continue;
+        }
+        ++controls;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+        if (!face || face->text(QAccessible::Name).trimmed().isEmpty()) {
+            unnamed << QString("%1 (%2)").arg(widget->objectName(),
+                                              widget->metaObject()->className());
+        }
+    }
+    QVERIFY(controls >= 15);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    mw.close();
+}
+
 // A board that answers each write 300 ms late, stepped through faster than
 // that: the readout shows only codes the board has answered (with the one
 // on its way), never a wish, and ends at the last code.
@@ -640,6 +677,9 @@ void tst_main_window::readout_shows_only_answered_codes() {
     QCOMPARE(ui.ppc_in_spinbox->value(), 48);
     QTRY_COMPARE_WITH_TIMEOUT(ui.ppc_out_value_label->text(), QString("PPC Code : 48"), 5000);
     QCOMPARE(ui.vout_out_value_label->text(), QString("VOUT1 : 4.667 V"));
+    // Assistive tools read the chip's code, and hear of it by the name's change.
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui.ppc_out_value_label)->text(QAccessible::Name),
+             QString("PPC code of the chip: 48"));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(" | ")));
     // What it showed as on its way was written, and only the latest wish is.
     const QList<QByteArray> writes = board.receivedFrames().mid(4);

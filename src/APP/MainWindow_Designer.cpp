@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 
+#include <utility>
+
 #include <algorithm>
 
 using namespace UI_Header;
@@ -351,6 +353,39 @@ void UI_MainWindow::setup_ui(MainWindowClass *main_window) {
     split->setContentsMargins(GRAPH_FRAME_X, 0, GRAPH_FRAME_X, GRAPH_FRAME_X);
     split->addWidget(graph_log_splitter);
     bands->addLayout(split, 1);
+
+    Name_For_Assistive_Tools();
+}
+
+// What a screen reader says for each control: many show only an icon, and
+// the boxes' labels are separate widgets.
+void UI_MainWindow::Name_For_Assistive_Tools() {
+    const std::initializer_list<std::pair<QWidget *, const char *>> names = {
+        {connect_button, "Connect to the board"},
+        {disconnect_button, "Disconnect from the board"},
+        {sweep_button, "Sweep all PPC codes"},
+        {sweep_stop_button, "Stop the sweep"},
+        {hex_button, "Load a firmware hex file"},
+        {hex_stop_button, "Stop the firmware upload"},
+        {fs_vout_spinbox, "VOUT1 at start-up (full scale), volts"},
+        {vout_in_spinbox, "Target VOUT1, volts"},
+        {ppc_in_spinbox, "PPC code to write"},
+        {vp_chart_view, "Chart of VOUT1 against PPC code"},
+        {vout_out_value_label, "VOUT1 of the chip's code"},
+        {ppc_out_value_label, "PPC code of the chip"},
+        {logbox_textedit, "Log"},
+        {clear_button, "Clear the log"},
+        {verbose_button, "Verbose log"},
+        {export_button, "Export the log or the last sweep"},
+        {version_label, "Firmware version of the board"},
+        {graph_log_splitter, "Share of the height between chart and log"},
+    };
+    for (const auto &[widget, name] : names) {
+        widget->setAccessibleName(QString::fromUtf8(name));
+    }
+    fs_vout_label->setBuddy(fs_vout_spinbox);
+    vout_in_label->setBuddy(vout_in_spinbox);
+    ppc_in_label->setBuddy(ppc_in_spinbox);
 }
 
 void UI_MainWindow::Place_Status_Line(QWidget *status_line) {

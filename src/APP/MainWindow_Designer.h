@@ -116,6 +116,7 @@ private:
     template <class Box>
     Box *New_Spinbox(const char *name, double minimum, double maximum, double value);
     FrameClass *New_Separator(const char *name);
+    void Name_For_Assistive_Tools();
     LabelClass *New_Header(const char *name, const char *text);
     ButtonClass *New_Title_Button(const char *name, const char *style, const QIcon &icon,
                                   const char *tooltip);

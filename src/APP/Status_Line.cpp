@@ -80,6 +80,7 @@ Status_Line::Status_Line(QWidget *log_frame)
     limit_box_->setDecimals(3);
     limit_box_->setSuffix(QStringLiteral(" V"));
     limit_box_->setFixedWidth(90);
+    limit_box_->setAccessibleName(QStringLiteral("VOUT1 limit, volts"));
     setup_menu_ = new Setup_Menu(this);
     back_button_ = new QPushButton(QStringLiteral("Last ACK code"), this);
     back_button_->setObjectName(QStringLiteral("Back_Button"));
