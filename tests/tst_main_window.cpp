@@ -85,6 +85,7 @@ private slots:
     void initTestCase();
     void start_state();
     void every_control_is_named_for_assistive_tools();
+    void sweep_button_looks_off_when_off();
     void layout();
     void chart_and_log_share_the_height();
     void line_under_title_strip();
@@ -622,6 +623,33 @@ void tst_main_window::every_control_is_named_for_assistive_tools() {
     }
     QVERIFY(controls >= 15);
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    mw.close();
+}
+
+// Off, the sweep button is grey as a whole: its colour, not only its arrow,
+// says that it cannot be clicked.
+void tst_main_window::sweep_button_looks_off_when_off() {
+    FakeBoard board;
+    MainWindow_Form mw;
+    mw.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mw));
+    const auto saturation = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                sum += image.pixelColor(x, y).hsvSaturationF();
+            }
+        }
+        return sum / (image.width() * image.height());
+    };
+    UI_MainWindow &ui = *mw.ui_main;
+    QVERIFY(!ui.sweep_button->isEnabled());
+    const double off = saturation(ui.sweep_button);
+    Connect(mw, board);
+    QVERIFY(ui.sweep_button->isEnabled());
+    const double on = saturation(ui.sweep_button);
+    QVERIFY2(off < on / 3, qPrintable(QString("off %1, on %2").arg(off).arg(on)));
     mw.close();
 }
 

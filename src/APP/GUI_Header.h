@@ -120,8 +120,11 @@ inline constexpr char SWEEP_BUTTON_STYLE[] =
     "QPushButton:hover {background-color: rgb(0, 172, 78); }"
     "QPushButton:hover:!pressed {background-color: qlineargradient(spread:pad, x1:0, y1:1, "
     "x2:0, "
-    "y2:0, stop:0 rgba(0, 164, 74, 255), stop:1 rgba(0, 164, 74, 150));}" KOLVANE_BUTTON_FOCUS_RULE
-        KOLVANE_TOOLTIP_RULE;
+    "y2:0, stop:0 rgba(0, 164, 74, 255), stop:1 rgba(0, 164, 74, 150));}"
+    // Off, it is grey as a whole, not only its arrow.
+    "QPushButton:disabled{background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, "
+    "stop:0 rgba(150, 150, 150, 255), stop:1 rgba(150, 150, 150, 150)); border-color: rgb(150, "
+    "150, 150); color: rgb(235, 235, 235);}" KOLVANE_BUTTON_FOCUS_RULE KOLVANE_TOOLTIP_RULE;
 inline constexpr char SWEEP_BUTTON_STOP_STYLE[] =
     "QPushButton{background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 "
     "rgba(192, 0, 0, 255), stop:1 rgba(192, 0, 0, 150)); border-style: outset; border-width: "
