@@ -415,17 +415,16 @@ void tst_connect_error::remembered_port_is_chosen_first() {
     QTest::mouseClick(mw.ui_main->disconnect_button, Qt::LeftButton);
 
     // A failed connect leaves the remembered port alone; a port that is gone
-    // is not offered, and the list then starts with its first port as before.
+    // is not offered: the ports there are are, at once, the first chosen.
     QTemporaryDir folder;
     QVERIFY(Connect_To(mw, folder.filePath("gone")));
     List_Ports({first.portPath()});
     window = Open_Port_Window(mw);
     QVERIFY(window);
     list = window->ui_port->port_combobox;
-    QCOMPARE(list->count(), 0);
-    list->showPopup();
-    list->hidePopup();
     QVERIFY(list->count() > 0);
+    QCOMPARE(list->findText(second.portPath()), -1);
+    QVERIFY(list->findText(first.portPath()) >= 0);
     QCOMPARE(list->currentIndex(), 0);
     window->close();
     List_Ports({first.portPath(), second.portPath()});
