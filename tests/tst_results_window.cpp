@@ -68,6 +68,8 @@ private slots:
     void export_folder_data();
     void export_folder();
     void export_dialogs_start_in_the_export_folder();
+    void export_filter_picks_the_form_data();
+    void export_filter_picks_the_form();
     void two_sweeps_compare_code_by_code_data();
     void two_sweeps_compare_code_by_code();
     void cursor_reads_every_line_at_a_code();
@@ -324,7 +326,9 @@ void tst_results_window::export_to_a_fifo_is_refused_at_once() {
     QVERIFY(Run_Sweep(0, 3));
     const QString fifo = dir.filePath(QStringLiteral("pipe-") + button);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    window->ask_file_name = [&](const QString &, const QString &, const QString &) { return fifo; };
+    window->ask_file_name = [&](const QString &, const QString &, const QString &, QString *) {
+        return fifo;
+    };
     QElapsedTimer took;
     took.start();
     Button(qPrintable(button))->click();
@@ -392,7 +396,7 @@ void tst_results_window::export_dialogs_start_in_the_export_folder() {
     QVERIFY(QDir().mkpath(chosen));
     QVERIFY(Run_Sweep(0, 3));
     QStringList suggested;
-    window->ask_file_name = [&](const QString &, const QString &, const QString &path) {
+    window->ask_file_name = [&](const QString &, const QString &, const QString &path, QString *) {
         suggested << path;
         return QDir(chosen).filePath(QFileInfo(path).fileName());
     };
@@ -402,6 +406,50 @@ void tst_results_window::export_dialogs_start_in_the_export_folder() {
                                      QDir(chosen).filePath(QStringLiteral("sweep-plot.png"))}));
     QVERIFY(QFileInfo(QDir(chosen).filePath(QStringLiteral("sweep-1.csv"))).isFile());
     QVERIFY(QFileInfo(QDir(chosen).filePath(QStringLiteral("sweep-plot.png"))).isFile());
+}
+
+void tst_results_window::export_filter_picks_the_form_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("form"); // -1: JSON
+    QTest::newRow("plain CSV") << "CSV (*.csv)"
+                               << "sweep.csv" << int(Sweep_Record::Csv_Form::Plain);
+    QTest::newRow("CSV for comma-decimal spreadsheets")
+        << "CSV for comma-decimal spreadsheets (*.csv)"
+        << "sweep.csv" << int(Sweep_Record::Csv_Form::Semicolon);
+    QTest::newRow("JSON") << "JSON (*.json)"
+                          << "sweep.json" << -1;
+}
+
+// The export dialog offers the three forms, the plain CSV first and chosen;
+// the one taken is the one written, with the sweep's context.
+void tst_results_window::export_filter_picks_the_form() {
+    QFETCH(QString, filter);
+    QFETCH(QString, name);
+    QFETCH(int, form);
+    fs = 12.345;
+    QVERIFY(Run_Sweep(0, 9));
+    const QString path = dir.filePath(QStringLiteral("%1 %2").arg(QTest::currentDataTag(), name));
+    QString offered;
+    QString preset;
+    window->ask_file_name = [&](const QString &, const QString &filters, const QString &,
+                                QString *chosen) {
+        offered = filters;
+        preset = *chosen;
+        *chosen = filter;
+        return path;
+    };
+    Button("Export_CSV_Button")->click();
+    QCOMPARE(offered, QStringLiteral("CSV (*.csv);;CSV for comma-decimal spreadsheets (*.csv);;"
+                                     "JSON (*.json)"));
+    QCOMPARE(preset, QStringLiteral("CSV (*.csv)"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    const Sweep_Record &record = history->At(0);
+    QCOMPARE(written, form < 0 ? record.JSON().toUtf8()
+                               : record.CSV(true, Sweep_Record::Csv_Form(form)).toUtf8());
+    QVERIFY(written.contains(form == int(Sweep_Record::Csv_Form::Semicolon) ? "12,345" : "12.345"));
 }
 
 void tst_results_window::two_sweeps_compare_code_by_code_data() {

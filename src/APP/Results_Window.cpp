@@ -67,8 +67,9 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     // Readable at 1366 x 768 with the task bar; smaller screens get less
     // (Screen_Fit::Bound below).
     resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
-    ask_file_name = [this](const QString &caption, const QString &filter, const QString &path) {
-        return QFileDialog::getSaveFileName(this, caption, path, filter);
+    ask_file_name = [this](const QString &caption, const QString &filters, const QString &path,
+                           QString *chosen_filter) {
+        return QFileDialog::getSaveFileName(this, caption, path, filters, chosen_filter);
     };
     ask_open_file_names = [this] {
         return QFileDialog::getOpenFileNames(
@@ -176,7 +177,7 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     }
     auto *column_label = new QLabel(QStringLiteral("&Plot against code:"), this);
     column_label->setBuddy(column_box_);
-    csv_button_ = new QPushButton(QStringLiteral("&Export CSV… (Ctrl+S)"), this);
+    csv_button_ = new QPushButton(QStringLiteral("&Export… (Ctrl+S)"), this);
     csv_button_->setObjectName(QStringLiteral("Export_CSV_Button"));
     png_button_ = new QPushButton(QStringLiteral("Save plot as P&NG… (Ctrl+Shift+S)"), this);
     png_button_->setObjectName(QStringLiteral("Export_PNG_Button"));
@@ -719,14 +720,32 @@ QString Results_Window::Note() const {
     return note_->text();
 }
 
+const QString Results_Window::CSV_FILTER = QStringLiteral("CSV (*.csv)");
+const QString Results_Window::SEMICOLON_CSV_FILTER =
+    QStringLiteral("CSV for comma-decimal spreadsheets (*.csv)");
+const QString Results_Window::JSON_FILTER = QStringLiteral("JSON (*.json)");
+
 bool Results_Window::Export_CSV(const QString &path, QString *failure) const {
+    return Export_Sweep(path, CSV_FILTER, failure);
+}
+
+bool Results_Window::Export_Sweep(const QString &path, const QString &filter,
+                                  QString *failure) const {
     if (shown_ < 0) {
         if (failure) {
             *failure = QStringLiteral("No sweep to export yet: run a sweep first.");
         }
         return false;
     }
-    return Whole_File::Replace_File_Only(path, history_.At(shown_).CSV(true).toUtf8(), failure);
+    const Sweep_Record &record = history_.At(shown_);
+    const bool json =
+        filter == JSON_FILTER || (filter != CSV_FILTER && filter != SEMICOLON_CSV_FILTER &&
+                                  path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive));
+    const QString text =
+        json ? record.JSON()
+             : record.CSV(true, filter == SEMICOLON_CSV_FILTER ? Sweep_Record::Csv_Form::Semicolon
+                                                               : Sweep_Record::Csv_Form::Plain);
+    return Whole_File::Replace_File_Only(path, text.toUtf8(), failure);
 }
 
 bool Results_Window::Export_PNG(const QString &path, QString *failure) const {
@@ -747,14 +766,17 @@ void Results_Window::Ask_Export_CSV() {
         Say(QStringLiteral("No sweep to export yet: run a sweep first."), true);
         return;
     }
-    const QString path =
-        ask_file_name(QStringLiteral("Export sweep as CSV"), QStringLiteral("CSV files (*.csv)"),
-                      Export_Folder::Start_Path(QStringLiteral("sweep-%1.csv").arg(shown_ + 1)));
+    // Plain CSV unless another form is chosen.
+    QString filter = CSV_FILTER;
+    const QString path = ask_file_name(
+        QStringLiteral("Export sweep"),
+        QStringList{CSV_FILTER, SEMICOLON_CSV_FILTER, JSON_FILTER}.join(QStringLiteral(";;")),
+        Export_Folder::Start_Path(QStringLiteral("sweep-%1.csv").arg(shown_ + 1)), &filter);
     if (path.isEmpty()) {
         return;
     }
     QString failure;
-    if (Export_CSV(path, &failure)) {
+    if (Export_Sweep(path, filter, &failure)) {
         Export_Folder::Remember(path);
         Say(QStringLiteral("Sweep #%1 exported to %2").arg(shown_ + 1).arg(path), false);
     } else {
@@ -765,7 +787,7 @@ void Results_Window::Ask_Export_CSV() {
 void Results_Window::Ask_Export_PNG() {
     const QString path =
         ask_file_name(QStringLiteral("Save plot as PNG"), QStringLiteral("PNG images (*.png)"),
-                      Export_Folder::Start_Path(QStringLiteral("sweep-plot.png")));
+                      Export_Folder::Start_Path(QStringLiteral("sweep-plot.png")), nullptr);
     if (path.isEmpty()) {
         return;
     }

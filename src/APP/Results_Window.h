@@ -60,11 +60,18 @@ public:
     explicit Results_Window(Sweep_History &history, QWidget *parent = nullptr);
     ~Results_Window() override;
 
-    // Asks where to save (caption, file filter, suggested path in the
-    // export folder); an empty answer cancels. Replaceable, so that exports
-    // run without a person.
-    std::function<QString(const QString &caption, const QString &filter, const QString &path)>
+    // Asks where to save (caption, file filters, suggested path in the
+    // export folder, the filter chosen: in the first, out the one taken);
+    // an empty answer cancels. Replaceable, so that exports run without a
+    // person.
+    std::function<QString(const QString &caption, const QString &filters, const QString &path,
+                          QString *chosen_filter)>
         ask_file_name;
+    // The file types the sweep export offers; the filter chosen picks the
+    // form written.
+    static const QString CSV_FILTER;
+    static const QString SEMICOLON_CSV_FILTER;
+    static const QString JSON_FILTER;
     // Asks which sweep files to open; replaceable like ask_file_name.
     std::function<QStringList()> ask_open_file_names;
 
@@ -107,6 +114,9 @@ public:
     QString Cursor_Text() const;
 
     bool Export_CSV(const QString &path, QString *failure) const;
+    // The chosen sweep in the form of a filter (one of the three above;
+    // another one by the path's suffix: .json JSON, else plain CSV).
+    bool Export_Sweep(const QString &path, const QString &filter, QString *failure) const;
     bool Export_PNG(const QString &path, QString *failure) const;
 
     Sweep_Table_Model &Model() const { return *model_; }
