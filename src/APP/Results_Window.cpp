@@ -378,7 +378,10 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     Screen_Fit::Bound(this);
 }
 
-Results_Window::~Results_Window() = default;
+Results_Window::~Results_Window() {
+    // The plot goes after the window's own members: no cursor for it then.
+    plot_view_->viewport()->removeEventFilter(this);
+}
 
 namespace {
 // This run's sweeps by their time, those read back by their date as well.
