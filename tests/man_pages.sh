@@ -42,7 +42,7 @@ for status in 0 1 2 3 4 5 6 130; do
     grep -qE "^ {7}$status +[A-Z]" "$tmp/status" || fail "EXIT STATUS has no entry for $status"
 done
 section OPTIONS "$tmp/cli.txt" >"$tmp/options"
-for option in port baud timeout settle json code vout full-scale max-vout from to csv csv-context target programmer conf help version; do
+for option in port baud timeout settle json code vout full-scale max-vout from to csv csv-context csv-form target programmer conf help version; do
     grep -qE "^ {7}--$option( |$)" "$tmp/options" || fail "OPTIONS has no entry for --$option"
 done
 section ENVIRONMENT "$tmp/cli.txt" | grep -q KOLVANE_EXTRA_PORTS || fail "kolvane-ppc(1): no KOLVANE_EXTRA_PORTS"
@@ -108,17 +108,18 @@ check "--column --help --json --tolerance " kolvane-ppc compare --
 check "round_trip_ms " kolvane-ppc compare a.csv b.csv --column ro
 # The name after --setup is no command: the command comes after it.
 check "sweep " kolvane-ppc --setup lab sw
-check "--csv --csv-context " kolvane-ppc --setup lab sweep --c
+check "--csv --csv-context --csv-form " kolvane-ppc --setup lab sweep --c
 # Each command's options, as its --help lists them.
 check "--help --json " kolvane-ppc ports --
 check "--baud --help --json --port --settle --timeout " kolvane-ppc version --
 check "--baud --code --full-scale --help --json --max-vout --port --settle --timeout --vout " kolvane-ppc write --
-check "--baud --csv --csv-context --from --full-scale --help --json --max-vout --port --settle --timeout --to " kolvane-ppc sweep --
+check "--baud --csv --csv-context --csv-form --from --full-scale --help --json --max-vout --port --settle --timeout --to " kolvane-ppc sweep --
 check "--baud --help --port --settle --timeout " kolvane-ppc session --
 check "--baud --conf --help --port --programmer --target " kolvane-ppc flash fw.hex --
 # An option given is not offered again.
 check "--baud --code --full-scale --json --max-vout --settle --timeout --vout " kolvane-ppc write --port /dev/pts/4 --
-check "--csv --csv-context " kolvane-ppc sweep --port /dev/pts/4 --c
+check "--csv --csv-context --csv-form " kolvane-ppc sweep --port /dev/pts/4 --c
+check "semicolon " kolvane-ppc sweep --csv-form s
 check "--port " kolvane-ppc session --p
 check "/dev/pts/77 " kolvane-ppc session --port /dev/pts/7
 check "$tmp/work/sim-port " kolvane-ppc version --port "$tmp/work/si"

@@ -2,11 +2,15 @@
 // it opens within small and scaled screens, Tab leaves its table, a sweep
 // can be removed, a sweep of one code is drawn, an export to what is no
 // regular file is refused at once, and its dialogs start in the export folder.
+// Two sweeps compare code by code, and the cursor reads every line at a code.
 
+#include "APP/Compare_Table_Model.h"
 #include "APP/Export_Folder.h"
 #include "APP/GUI_Lib/Screen_Fit.h"
 #include "APP/Results_Window.h"
 #include "APP/Sweep_Table_Model.h"
+#include "Evaluation/PPC_Calculator.h"
+#include "Evaluation/Sweep_Compare.h"
 #include "Evaluation/Sweep_History.h"
 #include "Evaluation/Sweep_Run.h"
 #include "Session_Fixture.h"
@@ -14,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -29,6 +34,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <QtTest>
 
 #include <memory>
@@ -62,6 +68,11 @@ private slots:
     void export_folder_data();
     void export_folder();
     void export_dialogs_start_in_the_export_folder();
+    void export_filter_picks_the_form_data();
+    void export_filter_picks_the_form();
+    void two_sweeps_compare_code_by_code_data();
+    void two_sweeps_compare_code_by_code();
+    void cursor_reads_every_line_at_a_code();
 
 private:
     bool Run_Sweep(int first, int last);
@@ -72,15 +83,18 @@ private:
     std::unique_ptr<Sweep_History> history;
     std::unique_ptr<Results_Window> window;
     QTemporaryDir dir;
+    // The full scale the next sweep runs at.
+    double fs = 24;
 };
 
 void tst_results_window::init() {
+    fs = 24;
     QVERIFY(dir.isValid());
     QVERIFY(link.Set_Up());
     QVERIFY(link.Open());
     sweep = std::make_unique<Sweep_Run>(*link.session);
     history = std::make_unique<Sweep_History>(*sweep, [this] {
-        return Sweep_History::Context{24, link.board->portPath(), QStringLiteral("1.2.3")};
+        return Sweep_History::Context{fs, link.board->portPath(), QStringLiteral("1.2.3")};
     });
     window = std::make_unique<Results_Window>(*history);
     QSettings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane"))
@@ -312,7 +326,9 @@ void tst_results_window::export_to_a_fifo_is_refused_at_once() {
     QVERIFY(Run_Sweep(0, 3));
     const QString fifo = dir.filePath(QStringLiteral("pipe-") + button);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    window->ask_file_name = [&](const QString &, const QString &, const QString &) { return fifo; };
+    window->ask_file_name = [&](const QString &, const QString &, const QString &, QString *) {
+        return fifo;
+    };
     QElapsedTimer took;
     took.start();
     Button(qPrintable(button))->click();
@@ -380,7 +396,7 @@ void tst_results_window::export_dialogs_start_in_the_export_folder() {
     QVERIFY(QDir().mkpath(chosen));
     QVERIFY(Run_Sweep(0, 3));
     QStringList suggested;
-    window->ask_file_name = [&](const QString &, const QString &, const QString &path) {
+    window->ask_file_name = [&](const QString &, const QString &, const QString &path, QString *) {
         suggested << path;
         return QDir(chosen).filePath(QFileInfo(path).fileName());
     };
@@ -390,6 +406,179 @@ void tst_results_window::export_dialogs_start_in_the_export_folder() {
                                      QDir(chosen).filePath(QStringLiteral("sweep-plot.png"))}));
     QVERIFY(QFileInfo(QDir(chosen).filePath(QStringLiteral("sweep-1.csv"))).isFile());
     QVERIFY(QFileInfo(QDir(chosen).filePath(QStringLiteral("sweep-plot.png"))).isFile());
+}
+
+void tst_results_window::export_filter_picks_the_form_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("form"); // -1: JSON
+    QTest::newRow("plain CSV") << "CSV (*.csv)"
+                               << "sweep.csv" << int(Sweep_Record::Csv_Form::Plain);
+    QTest::newRow("CSV for comma-decimal spreadsheets")
+        << "CSV for comma-decimal spreadsheets (*.csv)"
+        << "sweep.csv" << int(Sweep_Record::Csv_Form::Semicolon);
+    QTest::newRow("JSON") << "JSON (*.json)"
+                          << "sweep.json" << -1;
+}
+
+// The export dialog offers the three forms, the plain CSV first and chosen;
+// the one taken is the one written, with the sweep's context.
+void tst_results_window::export_filter_picks_the_form() {
+    QFETCH(QString, filter);
+    QFETCH(QString, name);
+    QFETCH(int, form);
+    fs = 12.345;
+    QVERIFY(Run_Sweep(0, 9));
+    const QString path = dir.filePath(QStringLiteral("%1 %2").arg(QTest::currentDataTag(), name));
+    QString offered;
+    QString preset;
+    window->ask_file_name = [&](const QString &, const QString &filters, const QString &,
+                                QString *chosen) {
+        offered = filters;
+        preset = *chosen;
+        *chosen = filter;
+        return path;
+    };
+    Button("Export_CSV_Button")->click();
+    QCOMPARE(offered, QStringLiteral("CSV (*.csv);;CSV for comma-decimal spreadsheets (*.csv);;"
+                                     "JSON (*.json)"));
+    QCOMPARE(preset, QStringLiteral("CSV (*.csv)"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    const Sweep_Record &record = history->At(0);
+    QCOMPARE(written, form < 0 ? record.JSON().toUtf8()
+                               : record.CSV(true, Sweep_Record::Csv_Form(form)).toUtf8());
+    QVERIFY(written.contains(form == int(Sweep_Record::Csv_Form::Semicolon) ? "12,345" : "12.345"));
+}
+
+void tst_results_window::two_sweeps_compare_code_by_code_data() {
+    QTest::addColumn<QString>("column");
+    QTest::newRow("VOUT1") << "vout1_v";
+    QTest::newRow("round trip") << "round_trip_ms";
+    QTest::newRow("manual data") << "manual_data";
+}
+
+// Sweeps at 24 V and 12 V chosen as A and B, by the window's own boxes: the
+// plot gets B − A as a line of its own, the table the code, A, B and the
+// difference, all as Sweep_Compare gives them; the Tab key reaches every
+// choice. Turned off, the line goes and the sweep's rows come back.
+void tst_results_window::two_sweeps_compare_code_by_code() {
+    QFETCH(QString, column);
+    QVERIFY(Run_Sweep(0, 20));
+    fs = 12;
+    QVERIFY(Run_Sweep(5, 30));
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto *a = window->findChild<QComboBox *>(QStringLiteral("Compare_A"));
+    auto *b = window->findChild<QComboBox *>(QStringLiteral("Compare_B"));
+    auto *columns = window->findChild<QComboBox *>(QStringLiteral("Compare_Column"));
+    auto *shown = window->findChild<QCheckBox *>(QStringLiteral("Compare_Shown"));
+    QVERIFY(a && b && columns && shown);
+    QCOMPARE(a->count(), 2);
+    QCOMPARE(a->currentIndex(), 0);
+    QCOMPARE(b->currentIndex(), 1);
+
+    Button("Export_PNG_Button")->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(Button("Export_PNG_Button")->hasFocus());
+    for (QWidget *choice : {static_cast<QWidget *>(a), static_cast<QWidget *>(b),
+                            static_cast<QWidget *>(columns), static_cast<QWidget *>(shown)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), choice);
+        QVERIFY(!choice->accessibleName().isEmpty());
+    }
+    columns->setCurrentText(column);
+    QCOMPARE(columns->currentText(), column);
+    QTest::keyClick(shown, Qt::Key_Space);
+    QVERIFY(window->Compare_Shown());
+
+    const QVector<Sweep_Compare::Row> rows =
+        Sweep_Compare::Compare(history->At(0), history->At(1), column);
+    QCOMPARE(rows.size(), 31);
+    QVector<QPointF> expected;
+    for (const Sweep_Compare::Row &row : rows) {
+        if (row.Difference()) {
+            expected.append(QPointF(row.code, *row.Difference()));
+        }
+    }
+    // Codes 5 to 20 are in both sweeps.
+    QCOMPARE(expected.size(), 16);
+    QCOMPARE(window->Difference_Points(), expected);
+    if (column == QLatin1String("vout1_v")) {
+        QCOMPARE(expected.last().y(), PPC_Calculator::Compute_VOUT(12, 20).toDouble() -
+                                          PPC_Calculator::Compute_VOUT(24, 20).toDouble());
+    }
+    QChart *chart = window->Plot()->chart();
+    QCOMPARE(chart->series().size(), 3);
+    QCOMPARE(chart->series().last()->name(), QStringLiteral("B − A ") + column);
+
+    QTableView *table = window->Compare_Table();
+    QVERIFY(table->isVisible());
+    QVERIFY(!window->Table()->isVisible());
+    const QAbstractItemModel &model = *table->model();
+    QCOMPARE(model.rowCount(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList shown_row = {
+            model.index(i, Compare_Table_Model::Code).data().toString(),
+            model.index(i, Compare_Table_Model::A).data().toString(),
+            model.index(i, Compare_Table_Model::B).data().toString(),
+            model.index(i, Compare_Table_Model::Difference).data().toString()};
+        QCOMPARE(shown_row,
+                 (QStringList{QString::number(rows[i].code), Sweep_Compare::Text(rows[i].a, column),
+                              Sweep_Compare::Text(rows[i].b, column),
+                              Sweep_Compare::Text(rows[i].Difference(), column)}));
+    }
+    QCOMPARE(model.index(0, Compare_Table_Model::B).data().toString(), QString());
+
+    // B and A the other way round: the difference changes sign.
+    a->setCurrentIndex(1);
+    b->setCurrentIndex(0);
+    QCOMPARE(window->Difference_Points().first().y(), -expected.first().y());
+
+    QTest::keyClick(shown, Qt::Key_Space);
+    QVERIFY(!window->Compare_Shown());
+    QVERIFY(window->Difference_Points().isEmpty());
+    QCOMPARE(chart->series().size(), 2);
+    QVERIFY(window->Table()->isVisible());
+}
+
+// The mouse over the plot at a code, or a little beside it: the cursor
+// names the code and each line's value there, the difference's too; off
+// the plot it says nothing.
+void tst_results_window::cursor_reads_every_line_at_a_code() {
+    QVERIFY(Run_Sweep(0, 30));
+    fs = 12;
+    QVERIFY(Run_Sweep(0, 30));
+    window->resize(1000, 700);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->Set_Compare(0, 1, QStringLiteral("vout1_v"));
+    QChartView *view = window->Plot();
+    QChart *chart = view->chart();
+    QTRY_VERIFY(!chart->plotArea().isEmpty());
+    QCOMPARE(chart->series().size(), 3);
+    auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
+    QVERIFY(axis);
+    const double middle = (axis->min() + axis->max()) / 2;
+    const auto move_to = [&](const QPoint &at) {
+        QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+    };
+    for (const double x : {0.0, 17.3, 29.6}) {
+        const int code = qRound(x);
+        move_to(view->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(x, middle)))));
+        const QString a = PPC_Calculator::Compute_VOUT(24, code);
+        const QString b = PPC_Calculator::Compute_VOUT(12, code);
+        const QString difference = Sweep_Compare::Text(b.toDouble() - a.toDouble(), "vout1_v");
+        QCOMPARE(window->Cursor_Text(),
+                 QStringLiteral("Code %1 — %2: %3; %4: %5; B − A vout1_v: %6")
+                     .arg(code)
+                     .arg(chart->series().at(0)->name(), a, chart->series().at(1)->name(), b,
+                          difference));
+    }
+    move_to(QPoint(1, 1));
+    QCOMPARE(window->Cursor_Text(), QString());
 }
 
 int main(int argc, char **argv) {

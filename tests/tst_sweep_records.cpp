@@ -1,8 +1,10 @@
 // Sweep records kept and read back, free of windows: the reader gives the
-// same bytes again for every form the program writes and names the line of
+// same bytes again for every form the program writes (plain and for
+// comma-decimal spreadsheets), the JSON form holds the same, the reader names the line of
 // a file that is no such record; the store keeps each record whole in a
 // private folder, within its space, and leaves nothing cut behind.
 
+#include "Evaluation/PPC_Calculator.h"
 #include "Evaluation/Sweep_Record_Reader.h"
 #include "Evaluation/Sweep_Store.h"
 #include "File_Size_Limit.h"
@@ -12,6 +14,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +72,8 @@ private slots:
     void round_trip_data();
     void round_trip();
     void standard_output_form_is_read();
+    void semicolon_form_has_comma_decimals();
+    void json_holds_the_context_and_nulls();
     void bad_file_names_its_line_data();
     void bad_file_names_its_line();
     void only_regular_files_of_a_sane_size_are_read();
@@ -95,29 +102,32 @@ void tst_sweep_records::round_trip_data() {
     QTest::newRow("top codes at 5 V") << 249 << 255 << 5.0;
 }
 
-// Written, read and written again: the same bytes, with and without context.
+// Written, read and written again: the same bytes, with and without
+// context, in either form; the record read is the one written.
 void tst_sweep_records::round_trip() {
     QFETCH(int, first);
     QFETCH(int, last);
     QFETCH(double, fs);
     const Sweep_Record record = Make_Record(first, last, fs);
-    for (const bool context : {true, false}) {
-        const QByteArray bytes = record.CSV(context).toUtf8();
-        QString error;
-        bool had_context = !context;
-        const std::optional<Sweep_Record> read =
-            Sweep_Record_Reader::Parse(bytes, &error, &had_context);
-        QVERIFY2(read, qPrintable(error));
-        QCOMPARE(had_context, context);
-        QCOMPARE(read->CSV(context).toUtf8(), bytes);
-        QCOMPARE(read->rows.size(), record.rows.size());
-        if (context) {
-            QCOMPARE(read->CSV(true), record.CSV(true));
-            QCOMPARE(read->started, record.started);
-            QCOMPARE(read->outcome, record.outcome);
-            QCOMPARE(read->Row_Flags(read->rows.size() - 1), int(Sweep_Record::Error));
+    for (const auto form : {Sweep_Record::Csv_Form::Plain, Sweep_Record::Csv_Form::Semicolon})
+        for (const bool context : {true, false}) {
+            const QByteArray bytes = record.CSV(context, form).toUtf8();
+            QString error;
+            bool had_context = !context;
+            const std::optional<Sweep_Record> read =
+                Sweep_Record_Reader::Parse(bytes, &error, &had_context);
+            QVERIFY2(read, qPrintable(error));
+            QCOMPARE(had_context, context);
+            QCOMPARE(read->CSV(context, form).toUtf8(), bytes);
+            QCOMPARE(read->CSV(context), record.CSV(context));
+            QCOMPARE(read->rows.size(), record.rows.size());
+            if (context) {
+                QCOMPARE(read->CSV(true), record.CSV(true));
+                QCOMPARE(read->started, record.started);
+                QCOMPARE(read->outcome, record.outcome);
+                QCOMPARE(read->Row_Flags(read->rows.size() - 1), int(Sweep_Record::Error));
+            }
         }
-    }
 }
 
 // kolvane-ppc sweep --csv-context to standard output puts how the sweep
@@ -132,6 +142,76 @@ void tst_sweep_records::standard_output_form_is_read() {
     const std::optional<Sweep_Record> read = Sweep_Record_Reader::Parse(text.toUtf8(), &error);
     QVERIFY2(read, qPrintable(error));
     QCOMPARE(read->CSV(true), record.CSV(true));
+}
+
+// For a spreadsheet in a comma-decimal locale: ";" between the fields and
+// "," as decimal mark, in the rows and the context's full scale alike; no
+// "." in any number.
+void tst_sweep_records::semicolon_form_has_comma_decimals() {
+    const Sweep_Record record = Make_Record(0, 12, 12.345);
+    const QStringList lines =
+        record.CSV(true, Sweep_Record::Csv_Form::Semicolon).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.contains(QStringLiteral("# full_scale_v: 12,345")));
+    const QStringList rows = lines.filter(QRegularExpression(QStringLiteral("^[^#]")));
+    QCOMPARE(rows.size(), 14);
+    QCOMPARE(
+        rows.first(),
+        QStringLiteral("code;vout1_v;ack;parity;manual_data;address;auto_crc;error;round_trip_ms"));
+    QCOMPARE(rows.at(2), QStringLiteral("1;%1;1;1;1;1;1;0;20,001")
+                             .arg(PPC_Calculator::Compute_VOUT(12.345, 1).replace('.', ',')));
+    QCOMPARE(rows.at(4), QStringLiteral("3;%1;;;;;;;")
+                             .arg(PPC_Calculator::Compute_VOUT(12.345, 3).replace('.', ',')));
+    for (const QString &row : rows) {
+        QVERIFY2(!row.contains('.'), qPrintable(row));
+    }
+}
+
+// The JSON form: the context as in the CSV's lines (the full scale a
+// number), and every row the CSV has with the CSV's columns; an unanswered
+// code has null fields, an error answer an error and round trip but no
+// answer's fields.
+void tst_sweep_records::json_holds_the_context_and_nulls() {
+    const Sweep_Record record = Make_Record(0, 8, 12.345);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(record.JSON().toUtf8(), &error);
+    QVERIFY2(document.isObject(), qPrintable(error.errorString()));
+    const QJsonObject context = document.object().value("context").toObject();
+    QCOMPARE(context.size(), record.Context().size());
+    QCOMPARE(context.value("full_scale_v").toDouble(), 12.345);
+    QCOMPARE(context.value("port").toString(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(context.value("firmware_version").toString(), QStringLiteral("1.2.3"));
+    QCOMPARE(context.value("start_utc").toString(), QStringLiteral("2026-03-01T12:00:00.005Z"));
+    QCOMPARE(context.value("ended").toString(), QStringLiteral("error answer"));
+    QCOMPARE(context.value("summary").toString(), record.summary);
+
+    const QJsonArray rows = document.object().value("rows").toArray();
+    QCOMPARE(rows.size(), 9);
+    const QStringList columns = HEADER.split(',');
+    const QStringList csv = record.CSV(false).split('\n', Qt::SkipEmptyParts).mid(1);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rows.at(i).toObject();
+        QCOMPARE(row.keys().size(), columns.size());
+        // Each field as the CSV has it: a number there, null where it is empty.
+        const QStringList fields = csv.at(i).split(',');
+        for (int c = 0; c < columns.size(); ++c) {
+            const QJsonValue value = row.value(columns[c]);
+            if (fields[c].isEmpty()) {
+                QVERIFY2(value.isNull(), qPrintable(columns[c]));
+            } else {
+                QVERIFY2(value.isDouble(), qPrintable(columns[c]));
+                QCOMPARE(value.toDouble(), fields[c].toDouble());
+            }
+        }
+    }
+    const QJsonObject unanswered = rows.at(3).toObject();
+    QCOMPARE(unanswered.value("vout1_v").toDouble(),
+             PPC_Calculator::Compute_VOUT(12.345, 3).toDouble());
+    QVERIFY(unanswered.value("error").isNull() && unanswered.value("round_trip_ms").isNull() &&
+            unanswered.value("ack").isNull());
+    const QJsonObject error_answer = rows.last().toObject();
+    QCOMPARE(error_answer.value("error").toInt(), 5);
+    QCOMPARE(error_answer.value("round_trip_ms").toDouble(), 21.5);
+    QVERIFY(error_answer.value("ack").isNull());
 }
 
 void tst_sweep_records::bad_file_names_its_line_data() {
@@ -233,6 +313,18 @@ void tst_sweep_records::bad_file_names_its_line_data() {
     QTest::newRow("empty line") << replaced("\n11,", "\n\n11,")
                                 << QStringLiteral("line %1: an empty line").arg(row(2));
     QTest::newRow("not text") << QByteArray("\xff\xfe\x00\x01\n", 5) << "line 1: not UTF-8 text";
+    // The semicolon form is as strict: no "." in it, its rows in its form.
+    const QByteArray semicolon =
+        Make_Record(10, 12, 12).CSV(true, Sweep_Record::Csv_Form::Semicolon).toUtf8();
+    QTest::newRow("decimal point in the semicolon form")
+        << QByteArray(semicolon).replace("\n11;0,571;", "\n11;0.571;")
+        << QStringLiteral("line %1: a \".\" in a record").arg(row(2));
+    QTest::newRow("plain row in the semicolon form")
+        << QByteArray(semicolon).replace("\n12;", "\n12,")
+        << QStringLiteral("line %1: 9 fields expected, found 8").arg(row(3));
+    QTest::newRow("plain full scale in the semicolon form")
+        << QByteArray(semicolon).replace("# full_scale_v: 12,000", "# full_scale_v: 12.000")
+        << "line 5: full_scale_v \"12.000\"";
 }
 
 // Each refusal names the line at fault, and gives no record.

@@ -11,6 +11,7 @@
 #include "Cli_Run.h"
 #include "Evaluation/PPC_Calculator.h"
 #include "Evaluation/Sweep_History.h"
+#include "Evaluation/Sweep_Record_Reader.h"
 #include "Evaluation/Sweep_Store.h"
 
 #include <QCheckBox>
@@ -111,6 +112,7 @@ private slots:
     void sweep_not_kept_is_one_red_line();
     void sweep_files_open_as_overlays();
     void command_line_compare();
+    void command_line_csv_form();
 
 private:
     bool Connect_Window();
@@ -877,6 +879,47 @@ void tst_sweep_results::command_line_compare() {
                              .arg(b)
                              .arg(cut_line)});
     QVERIFY(refused.out.isEmpty());
+}
+
+// kolvane-ppc sweep --csv-form semicolon writes ";" and ",", to a file with
+// its context and to standard output, and the record reads back; plain is
+// the default; a form it does not know is bad usage, as is one with --json.
+void tst_sweep_results::command_line_csv_form() {
+    board->setAutoAnswer(true);
+    const QString path = dir.filePath("semicolon.csv");
+    const QStringList sweep{"sweep", "--port", board->portPath(), "--settle", "0", "--from", "250",
+                            "--to",  "252",    "--full-scale",    "12.5"};
+    QCOMPARE(
+        cli_run::Run(sweep + QStringList{"--csv", path, "--csv-context", "--csv-form", "semicolon"})
+            .exit_code,
+        0);
+    const QString written = QString::fromUtf8(Read_Bytes(path));
+    QVERIFY2(written.contains("\n# full_scale_v: 12,500\n") &&
+                 written.contains("\ncode;vout1_v;ack;"),
+             qPrintable(written));
+    QVERIFY2(written.contains("\n252;12,500;1;"), qPrintable(written));
+    QString error;
+    const std::optional<Sweep_Record> read = Sweep_Record_Reader::Read_File(path, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->rows.size(), 3);
+    QCOMPARE(read->full_scale, 12.5);
+    QCOMPARE(read->CSV(true, Sweep_Record::Csv_Form::Semicolon), written);
+
+    const cli_run::Run_Result out = cli_run::Run(sweep + QStringList{"--csv-form", "semicolon"});
+    QCOMPARE(out.exit_code, 0);
+    QVERIFY2(out.out.startsWith(QString(CSV_HEADER).replace(',', ';') + "\n250;12,450;"),
+             qPrintable(out.out));
+    const cli_run::Run_Result plain = cli_run::Run(sweep + QStringList{"--csv-form", "plain"});
+    QCOMPARE(plain.exit_code, 0);
+    QVERIFY2(plain.out.startsWith(CSV_HEADER + "\n250,12.450,"), qPrintable(plain.out));
+
+    const cli_run::Run_Result unknown = cli_run::Run(sweep + QStringList{"--csv-form", "tab"});
+    QCOMPARE(unknown.exit_code, 2);
+    QCOMPARE(unknown.err_lines,
+             QStringList{"kolvane-ppc: sweep: --csv-form \"tab\" is neither plain nor semicolon"});
+    const cli_run::Run_Result json =
+        cli_run::Run(sweep + QStringList{"--csv-form", "semicolon", "--json"});
+    QCOMPARE(json.exit_code, 2);
 }
 
 QTEST_MAIN(tst_sweep_results)

@@ -1,5 +1,6 @@
 #include "APP/Results_Window.h"
 
+#include "APP/Compare_Table_Model.h"
 #include "APP/Export_Folder.h"
 #include "APP/GUI_Lib/Screen_Fit.h"
 #include "APP/Sweep_Table_Model.h"
@@ -10,10 +11,12 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGraphicsLineItem>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QFileDialog>
@@ -22,10 +25,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -62,8 +67,9 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     // Readable at 1366 x 768 with the task bar; smaller screens get less
     // (Screen_Fit::Bound below).
     resize(DEFAULT_WIDTH, DEFAULT_HEIGHT);
-    ask_file_name = [this](const QString &caption, const QString &filter, const QString &path) {
-        return QFileDialog::getSaveFileName(this, caption, path, filter);
+    ask_file_name = [this](const QString &caption, const QString &filters, const QString &path,
+                           QString *chosen_filter) {
+        return QFileDialog::getSaveFileName(this, caption, path, filters, chosen_filter);
     };
     ask_open_file_names = [this] {
         return QFileDialog::getOpenFileNames(
@@ -130,24 +136,39 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     left_layout->addWidget(open_button);
 
     // --- Right: the table above the plot ---
-    table_ = new QTableView(this);
-    table_->setObjectName(QStringLiteral("Sweep_Table"));
-    table_->setModel(model_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Tab leaves the table for the next control; the arrows move in it.
-    table_->setTabKeyNavigation(false);
-    table_->setStyleSheet(Focus_Frame(table_->objectName()));
-    table_->verticalHeader()->setVisible(false);
-    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    const auto new_table = [this](const QString &name, QAbstractItemModel *model) {
+        auto *table = new QTableView(this);
+        table->setObjectName(name);
+        table->setModel(model);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        // Tab leaves the table for the next control; the arrows move in it.
+        table->setTabKeyNavigation(false);
+        table->setStyleSheet(Focus_Frame(name));
+        table->verticalHeader()->setVisible(false);
+        table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+        table->horizontalHeader()->setStretchLastSection(true);
+        return table;
+    };
+    table_ = new_table(QStringLiteral("Sweep_Table"), model_);
     // Every title whole; the note takes the rest.
     for (int column = 0; column < Sweep_Table_Model::Note; ++column) {
         const int title =
             fontMetrics().horizontalAdvance(Sweep_Table_Model::Column_Title(column)) + 18;
         table_->setColumnWidth(column, std::max(title, 64));
     }
-    auto *table_label = new QLabel(QStringLiteral("&Rows of the chosen sweep"), this);
-    table_label->setBuddy(table_);
+    // The comparison's rows take the table's place while it is shown.
+    compare_model_ = new Compare_Table_Model(this);
+    compare_table_ = new_table(QStringLiteral("Compare_Table"), compare_model_);
+    compare_table_->setAccessibleName(QStringLiteral("B minus A code by code"));
+    for (int column = Compare_Table_Model::A; column < Compare_Table_Model::COLUMNS; ++column) {
+        compare_table_->setColumnWidth(column,
+                                       fontMetrics().horizontalAdvance(QLatin1Char('0')) * 24);
+    }
+    tables_ = new QStackedWidget(this);
+    tables_->addWidget(table_);
+    tables_->addWidget(compare_table_);
+    table_label_ = new QLabel(this);
+    table_label_->setWordWrap(true);
 
     column_box_ = new QComboBox(this);
     column_box_->setObjectName(QStringLiteral("Plot_Column"));
@@ -156,10 +177,36 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     }
     auto *column_label = new QLabel(QStringLiteral("&Plot against code:"), this);
     column_label->setBuddy(column_box_);
-    csv_button_ = new QPushButton(QStringLiteral("&Export CSV… (Ctrl+S)"), this);
+    csv_button_ = new QPushButton(QStringLiteral("&Export… (Ctrl+S)"), this);
     csv_button_->setObjectName(QStringLiteral("Export_CSV_Button"));
     png_button_ = new QPushButton(QStringLiteral("Save plot as P&NG… (Ctrl+Shift+S)"), this);
     png_button_->setObjectName(QStringLiteral("Export_PNG_Button"));
+
+    // Two sweeps compared code by code: B − A in the plot and the table.
+    compare_a_ = new QComboBox(this);
+    compare_a_->setObjectName(QStringLiteral("Compare_A"));
+    compare_a_->setAccessibleName(QStringLiteral("Sweep A of the comparison"));
+    compare_b_ = new QComboBox(this);
+    compare_b_->setObjectName(QStringLiteral("Compare_B"));
+    compare_b_->setAccessibleName(QStringLiteral("Sweep B of the comparison"));
+    compare_column_ = new QComboBox(this);
+    compare_column_->setObjectName(QStringLiteral("Compare_Column"));
+    compare_column_->setAccessibleName(QStringLiteral("Column compared"));
+    compare_column_->addItems(Sweep_Compare::Columns());
+    // Narrow screens shorten the choices, not the window's other parts.
+    for (QComboBox *box : {compare_a_, compare_b_, compare_column_}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(4);
+    }
+    compare_box_ = new QCheckBox(QStringLiteral("Show B − A (&D)"), this);
+    compare_box_->setObjectName(QStringLiteral("Compare_Shown"));
+    compare_box_->setAccessibleName(QStringLiteral("Show the difference B minus A"));
+    auto *compare_a_label = new QLabel(QStringLiteral("Compare &A:"), this);
+    compare_a_label->setBuddy(compare_a_);
+    auto *compare_b_label = new QLabel(QStringLiteral("with &B:"), this);
+    compare_b_label->setBuddy(compare_b_);
+    auto *compare_column_label = new QLabel(QStringLiteral("c&olumn:"), this);
+    compare_column_label->setBuddy(compare_column_);
     auto *close_button = new QPushButton(QStringLiteral("Close (Esc)"), this);
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("Results_Note"));
@@ -183,6 +230,20 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     plot_view_->setRenderHint(QPainter::Antialiasing);
     plot_view_->setFocusPolicy(Qt::StrongFocus);
     plot_view_->setStyleSheet(Focus_Frame(plot_view_->objectName()));
+    // The cursor: a line at the code nearest the mouse, and each plotted
+    // sweep's value there.
+    plot_view_->viewport()->setMouseTracking(true);
+    plot_view_->viewport()->installEventFilter(this);
+    cursor_line_ = new QGraphicsLineItem(chart_);
+    cursor_line_->setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
+    cursor_line_->setZValue(100);
+    cursor_line_->hide();
+    cursor_label_ = new QLabel(this);
+    cursor_label_->setObjectName(QStringLiteral("Plot_Cursor"));
+    // A long reading is cut, not a reason to widen the window; its tool
+    // tip has it whole.
+    cursor_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    cursor_label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // Two rows, so that a narrow screen still has room for every button.
     auto *column_row = new QHBoxLayout();
@@ -194,18 +255,30 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     export_row->addWidget(csv_button_);
     export_row->addWidget(png_button_);
     export_row->addStretch(1);
+    auto *compare_row = new QHBoxLayout();
+    compare_row->addWidget(compare_a_label);
+    compare_row->addWidget(compare_a_, 2);
+    compare_row->addWidget(compare_b_label);
+    compare_row->addWidget(compare_b_, 2);
+    auto *compare_column_row = new QHBoxLayout();
+    compare_column_row->addWidget(compare_column_label);
+    compare_column_row->addWidget(compare_column_, 1);
+    compare_column_row->addWidget(compare_box_);
 
     auto *table_part = new QWidget(this);
     auto *table_layout = new QVBoxLayout(table_part);
     table_layout->setContentsMargins(0, 0, 0, 0);
-    table_layout->addWidget(table_label);
-    table_layout->addWidget(table_);
+    table_layout->addWidget(table_label_);
+    table_layout->addWidget(tables_);
     auto *plot_part = new QWidget(this);
     auto *plot_layout = new QVBoxLayout(plot_part);
     plot_layout->setContentsMargins(0, 0, 0, 0);
     plot_layout->addLayout(column_row);
     plot_layout->addLayout(export_row);
+    plot_layout->addLayout(compare_row);
+    plot_layout->addLayout(compare_column_row);
     plot_layout->addWidget(plot_view_);
+    plot_layout->addWidget(cursor_label_);
     plot_layout->addWidget(note_);
     auto *right = new QSplitter(Qt::Vertical, this);
     right->addWidget(table_part);
@@ -235,11 +308,16 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     layout->addWidget(scroll);
 
     setTabOrder(list_, table_);
-    setTabOrder(table_, column_box_);
+    setTabOrder(table_, compare_table_);
+    setTabOrder(compare_table_, column_box_);
     setTabOrder(column_box_, close_button);
     setTabOrder(close_button, csv_button_);
     setTabOrder(csv_button_, png_button_);
-    setTabOrder(png_button_, plot_view_);
+    setTabOrder(png_button_, compare_a_);
+    setTabOrder(compare_a_, compare_b_);
+    setTabOrder(compare_b_, compare_column_);
+    setTabOrder(compare_column_, compare_box_);
+    setTabOrder(compare_box_, plot_view_);
     setTabOrder(plot_view_, kept_filter_);
     setTabOrder(kept_filter_, kept_list_);
     setTabOrder(kept_list_, open_button);
@@ -271,6 +349,12 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
         }
         Fit_Axes();
     });
+    for (QComboBox *box : {compare_a_, compare_b_, compare_column_}) {
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &Results_Window::Update_Compare);
+    }
+    connect(compare_box_, &QCheckBox::toggled, this, &Results_Window::Update_Compare);
+    Update_Compare();
 
     refresh_.setSingleShot(true);
     refresh_.setInterval(REFRESH_MS);
@@ -294,7 +378,10 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     Screen_Fit::Bound(this);
 }
 
-Results_Window::~Results_Window() = default;
+Results_Window::~Results_Window() {
+    // The plot goes after the window's own members: no cursor for it then.
+    plot_view_->viewport()->removeEventFilter(this);
+}
 
 namespace {
 // This run's sweeps by their time, those read back by their date as well.
@@ -351,6 +438,7 @@ void Results_Window::Sweep_Added(int index) {
     // has ended (or when checked again meanwhile).
     item->setCheckState(Qt::Checked);
     list_->addItem(item);
+    Fill_Compare_Choices(-1);
     if (!history_.Running(index)) {
         Set_Plotted(index, true);
         item->setToolTip(history_.Origin(index).isEmpty() ? history_.At(index).summary
@@ -359,6 +447,7 @@ void Results_Window::Sweep_Added(int index) {
     if (follow) {
         list_->setCurrentRow(index);
     }
+    Update_Compare();
 }
 
 void Results_Window::Row_Added(int index) {
@@ -385,6 +474,9 @@ void Results_Window::Sweep_Finished(int index) {
     list_->item(index)->setToolTip(history_.At(index).summary);
     if (index == shown_) {
         Show_Details();
+    }
+    if (Compared(index)) {
+        Update_Compare();
     }
 }
 
@@ -433,17 +525,21 @@ void Results_Window::Sweep_Removed(int index) {
     }
     shown_ = -1;
     Show_Sweep(next);
+    Fill_Compare_Choices(index);
+    Update_Compare();
     Fit_Axes();
     Say(QStringLiteral("Sweep #%1 removed.").arg(index + 1), false);
 }
 
 void Results_Window::Refresh() {
     bool redrawn = false;
+    bool compared = false;
     for (int i = 0; i < pending_.size(); ++i) {
         if (!pending_[i]) {
             continue;
         }
         pending_[i] = false;
+        compared = compared || Compared(i);
         if (i == shown_) {
             model_->Sync();
         }
@@ -466,7 +562,9 @@ void Results_Window::Refresh() {
         }
         list_->item(i)->setText(Item_Text(i));
     }
-    if (redrawn) {
+    if (compared) {
+        Update_Compare();
+    } else if (redrawn) {
         Fit_Axes();
     }
 }
@@ -583,7 +681,9 @@ void Results_Window::Fit_Axes() {
     double low = 0;
     double high = 0;
     bool any = false;
-    for (QLineSeries *series : series_) {
+    QVector<QLineSeries *> drawn = series_;
+    drawn.append(difference_);
+    for (QLineSeries *series : drawn) {
         if (!series) {
             continue;
         }
@@ -623,14 +723,32 @@ QString Results_Window::Note() const {
     return note_->text();
 }
 
+const QString Results_Window::CSV_FILTER = QStringLiteral("CSV (*.csv)");
+const QString Results_Window::SEMICOLON_CSV_FILTER =
+    QStringLiteral("CSV for comma-decimal spreadsheets (*.csv)");
+const QString Results_Window::JSON_FILTER = QStringLiteral("JSON (*.json)");
+
 bool Results_Window::Export_CSV(const QString &path, QString *failure) const {
+    return Export_Sweep(path, CSV_FILTER, failure);
+}
+
+bool Results_Window::Export_Sweep(const QString &path, const QString &filter,
+                                  QString *failure) const {
     if (shown_ < 0) {
         if (failure) {
             *failure = QStringLiteral("No sweep to export yet: run a sweep first.");
         }
         return false;
     }
-    return Whole_File::Replace_File_Only(path, history_.At(shown_).CSV(true).toUtf8(), failure);
+    const Sweep_Record &record = history_.At(shown_);
+    const bool json =
+        filter == JSON_FILTER || (filter != CSV_FILTER && filter != SEMICOLON_CSV_FILTER &&
+                                  path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive));
+    const QString text =
+        json ? record.JSON()
+             : record.CSV(true, filter == SEMICOLON_CSV_FILTER ? Sweep_Record::Csv_Form::Semicolon
+                                                               : Sweep_Record::Csv_Form::Plain);
+    return Whole_File::Replace_File_Only(path, text.toUtf8(), failure);
 }
 
 bool Results_Window::Export_PNG(const QString &path, QString *failure) const {
@@ -651,14 +769,17 @@ void Results_Window::Ask_Export_CSV() {
         Say(QStringLiteral("No sweep to export yet: run a sweep first."), true);
         return;
     }
-    const QString path =
-        ask_file_name(QStringLiteral("Export sweep as CSV"), QStringLiteral("CSV files (*.csv)"),
-                      Export_Folder::Start_Path(QStringLiteral("sweep-%1.csv").arg(shown_ + 1)));
+    // Plain CSV unless another form is chosen.
+    QString filter = CSV_FILTER;
+    const QString path = ask_file_name(
+        QStringLiteral("Export sweep"),
+        QStringList{CSV_FILTER, SEMICOLON_CSV_FILTER, JSON_FILTER}.join(QStringLiteral(";;")),
+        Export_Folder::Start_Path(QStringLiteral("sweep-%1.csv").arg(shown_ + 1)), &filter);
     if (path.isEmpty()) {
         return;
     }
     QString failure;
-    if (Export_CSV(path, &failure)) {
+    if (Export_Sweep(path, filter, &failure)) {
         Export_Folder::Remember(path);
         Say(QStringLiteral("Sweep #%1 exported to %2").arg(shown_ + 1).arg(path), false);
     } else {
@@ -669,7 +790,7 @@ void Results_Window::Ask_Export_CSV() {
 void Results_Window::Ask_Export_PNG() {
     const QString path =
         ask_file_name(QStringLiteral("Save plot as PNG"), QStringLiteral("PNG images (*.png)"),
-                      Export_Folder::Start_Path(QStringLiteral("sweep-plot.png")));
+                      Export_Folder::Start_Path(QStringLiteral("sweep-plot.png")), nullptr);
     if (path.isEmpty()) {
         return;
     }
@@ -778,4 +899,170 @@ void Results_Window::dragEnterEvent(QDragEnterEvent *event) {
 
 void Results_Window::dropEvent(QDropEvent *event) {
     Take_Drag(event);
+}
+
+bool Results_Window::Compared(int index) const {
+    return Compare_Shown() &&
+           (index == compare_a_->currentIndex() || index == compare_b_->currentIndex());
+}
+
+void Results_Window::Fill_Compare_Choices(int removed) {
+    const int count = history_.Count();
+    for (QComboBox *box : {compare_a_, compare_b_}) {
+        const QSignalBlocker quiet(box);
+        int chosen = box->currentIndex();
+        if (removed >= 0 && chosen >= removed) {
+            chosen = chosen == removed ? -1 : chosen - 1;
+        }
+        box->clear();
+        for (int i = 0; i < count; ++i) {
+            box->addItem(Series_Name(i));
+        }
+        // Not chosen yet, or gone: B is the newest sweep, A the one before.
+        if (chosen < 0) {
+            chosen = box == compare_b_ ? count - 1 : std::max(0, count - 2);
+        }
+        box->setCurrentIndex(chosen);
+    }
+    // Once there are two sweeps, the first choice compares them.
+    if (removed < 0 && count == 2 && compare_a_->currentIndex() == compare_b_->currentIndex()) {
+        const QSignalBlocker quiet_a(compare_a_);
+        const QSignalBlocker quiet_b(compare_b_);
+        compare_a_->setCurrentIndex(0);
+        compare_b_->setCurrentIndex(1);
+    }
+}
+
+void Results_Window::Set_Compare(int a, int b, const QString &column) {
+    {
+        const QSignalBlocker quiet_a(compare_a_);
+        const QSignalBlocker quiet_b(compare_b_);
+        const QSignalBlocker quiet_column(compare_column_);
+        const QSignalBlocker quiet_box(compare_box_);
+        compare_a_->setCurrentIndex(a);
+        compare_b_->setCurrentIndex(b);
+        compare_column_->setCurrentText(column);
+        compare_box_->setChecked(true);
+    }
+    Update_Compare();
+}
+
+void Results_Window::Show_Compare(bool shown) {
+    compare_box_->setChecked(shown);
+}
+
+bool Results_Window::Compare_Shown() const {
+    return compare_box_->isChecked() && compare_a_->currentIndex() >= 0 &&
+           compare_b_->currentIndex() >= 0;
+}
+
+QVector<QPointF> Results_Window::Difference_Points() const {
+    return difference_ ? difference_->pointsVector() : QVector<QPointF>();
+}
+
+void Results_Window::Update_Compare() {
+    const bool shown = Compare_Shown();
+    const bool enabled = history_.Count() > 0;
+    for (QWidget *choice :
+         {static_cast<QWidget *>(compare_a_), static_cast<QWidget *>(compare_b_),
+          static_cast<QWidget *>(compare_column_), static_cast<QWidget *>(compare_box_)}) {
+        choice->setEnabled(enabled);
+    }
+    tables_->setCurrentWidget(shown ? compare_table_ : table_);
+    table_label_->setText(shown ? QStringLiteral("&Rows: B − A code by code")
+                                : QStringLiteral("&Rows of the chosen sweep"));
+    table_label_->setBuddy(tables_->currentWidget());
+    if (!shown) {
+        compare_model_->Set_Rows({}, QString(), QString(), QString());
+        if (difference_) {
+            chart_->removeSeries(difference_);
+            delete difference_;
+            difference_ = nullptr;
+        }
+        Fit_Axes();
+        return;
+    }
+    const int a = compare_a_->currentIndex();
+    const int b = compare_b_->currentIndex();
+    const QString column = compare_column_->currentText();
+    const QVector<Sweep_Compare::Row> rows =
+        Sweep_Compare::Compare(history_.At(a), history_.At(b), column);
+    compare_model_->Set_Rows(rows, column, QStringLiteral("#%1").arg(a + 1),
+                             QStringLiteral("#%1").arg(b + 1));
+    if (!difference_) {
+        difference_ = new QLineSeries(chart_);
+        chart_->addSeries(difference_);
+        difference_->attachAxis(axis_x_);
+        difference_->attachAxis(axis_y_);
+        QPen pen(QColor(200, 0, 0), 2, Qt::DashLine);
+        difference_->setPen(pen);
+    }
+    difference_->setName(QStringLiteral("B − A %1").arg(column));
+    QVector<QPointF> points;
+    for (const Sweep_Compare::Row &row : rows) {
+        if (const std::optional<double> difference = row.Difference()) {
+            points.append(QPointF(row.code, *difference));
+        }
+    }
+    difference_->replace(points);
+    difference_->setPointsVisible(points.size() == 1);
+    Fit_Axes();
+}
+
+bool Results_Window::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == plot_view_->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            Move_Cursor(static_cast<QMouseEvent *>(event)->pos());
+        } else if (event->type() == QEvent::Leave) {
+            Move_Cursor(QPoint(-1, -1));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Results_Window::Move_Cursor(const QPoint &at) {
+    const QPointF in_chart = chart_->mapFromScene(plot_view_->mapToScene(at));
+    const QRectF area = chart_->plotArea();
+    if (!area.contains(in_chart)) {
+        cursor_line_->hide();
+        cursor_label_->clear();
+        cursor_label_->setToolTip(QString());
+        return;
+    }
+    const double x = chart_->mapToValue(in_chart).x();
+    const int code = std::max(0, std::min(255, static_cast<int>(std::lround(x))));
+    const double line_x = chart_->mapToPosition(QPointF(code, 0)).x();
+    cursor_line_->setLine(line_x, area.top(), line_x, area.bottom());
+    cursor_line_->show();
+    // Every line drawn, the difference last, with its value at the code.
+    // As the table and the CSV write them: VOUT1 and the round trip with
+    // three decimals, the rest whole.
+    const bool whole =
+        Plot_Column() != Sweep_Table_Model::Vout1 && Plot_Column() != Sweep_Table_Model::Round_Trip;
+    QStringList values;
+    QVector<QLineSeries *> drawn = series_;
+    drawn.append(difference_);
+    for (QLineSeries *series : drawn) {
+        if (!series) {
+            continue;
+        }
+        QString value = QStringLiteral("no value");
+        for (const QPointF &point : series->pointsVector()) {
+            if (point.x() == code) {
+                value = series == difference_
+                            ? Sweep_Compare::Text(point.y(), compare_column_->currentText())
+                        : whole ? QString::number(std::lround(point.y()))
+                                : QString::number(point.y(), 'f', 3);
+                break;
+            }
+        }
+        values << QStringLiteral("%1: %2").arg(series->name(), value);
+    }
+    cursor_label_->setToolTip(values.join(QLatin1Char('\n')));
+    cursor_label_->setText(
+        QStringLiteral("Code %1 — %2").arg(code).arg(values.join(QStringLiteral("; "))));
+}
+
+QString Results_Window::Cursor_Text() const {
+    return cursor_label_->text();
 }

@@ -9,8 +9,11 @@
 // port and full scale, with a filter), and any of them, or any sweep CSV the
 // program wrote, opens beside this run's: from the list, with "Open
 // sweep…", or dropped on the window. A file that is no sweep record is
-// refused with the line at fault named. The window opens within the screen it is on and scrolls
-// where the screen is too small for its content.
+// refused with the line at fault named. Two sweeps (A and B) compare code by
+// code in a column: B − A is drawn as a line of its own and listed in the
+// table's place. A cursor follows the mouse over the plot and reads every
+// drawn line at the code nearest to it. The window opens within the screen
+// it is on and scrolls where the screen is too small for its content.
 //
 // Rows that come in while a sweep runs are taken into the table at most once
 // per refresh interval and into the plot at most once a second, so that the
@@ -25,13 +28,17 @@
 #include <functional>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QGraphicsLineItem;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QStackedWidget;
 class QTableView;
+class Compare_Table_Model;
 class Sweep_History;
 class Sweep_Table_Model;
 
@@ -53,11 +60,18 @@ public:
     explicit Results_Window(Sweep_History &history, QWidget *parent = nullptr);
     ~Results_Window() override;
 
-    // Asks where to save (caption, file filter, suggested path in the
-    // export folder); an empty answer cancels. Replaceable, so that exports
-    // run without a person.
-    std::function<QString(const QString &caption, const QString &filter, const QString &path)>
+    // Asks where to save (caption, file filters, suggested path in the
+    // export folder, the filter chosen: in the first, out the one taken);
+    // an empty answer cancels. Replaceable, so that exports run without a
+    // person.
+    std::function<QString(const QString &caption, const QString &filters, const QString &path,
+                          QString *chosen_filter)>
         ask_file_name;
+    // The file types the sweep export offers; the filter chosen picks the
+    // form written.
+    static const QString CSV_FILTER;
+    static const QString SEMICOLON_CSV_FILTER;
+    static const QString JSON_FILTER;
     // Asks which sweep files to open; replaceable like ask_file_name.
     std::function<QStringList()> ask_open_file_names;
 
@@ -84,7 +98,25 @@ public:
     void Set_Plot_Column(int column);
     int Plot_Column() const;
 
+    // Two sweeps compared code by code: B − A of a column (one of
+    // Sweep_Compare::Columns()) as a line of its own in the plot, and in
+    // the table's place code, A, B and the difference. Set_Compare chooses
+    // and shows it.
+    void Set_Compare(int a, int b, const QString &column);
+    void Show_Compare(bool shown);
+    bool Compare_Shown() const;
+    // The plotted points of B − A; empty while the comparison is not shown.
+    QVector<QPointF> Difference_Points() const;
+    Compare_Table_Model &Compare_Model() const { return *compare_model_; }
+    QTableView *Compare_Table() const { return compare_table_; }
+    // What the cursor over the plot reads: the code nearest the mouse and
+    // each drawn line's value there; empty while the mouse is off the plot.
+    QString Cursor_Text() const;
+
     bool Export_CSV(const QString &path, QString *failure) const;
+    // The chosen sweep in the form of a filter (one of the three above;
+    // another one by the path's suffix: .json JSON, else plain CSV).
+    bool Export_Sweep(const QString &path, const QString &filter, QString *failure) const;
     bool Export_PNG(const QString &path, QString *failure) const;
 
     Sweep_Table_Model &Model() const { return *model_; }
@@ -100,6 +132,7 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Take_Drag(QDropEvent *event);
@@ -117,6 +150,14 @@ private:
     void Ask_Export_CSV();
     void Ask_Export_PNG();
     void Say(const QString &line, bool failure);
+    // Whether sweep index takes part in the comparison shown.
+    bool Compared(int index) const;
+    // Lists the sweeps to compare, keeping the choices (removed: the index
+    // of a sweep just removed, or -1).
+    void Fill_Compare_Choices(int removed);
+    void Update_Compare();
+    // The cursor at a point of the chart view's viewport.
+    void Move_Cursor(const QPoint &at);
     QString Item_Text(int index) const;
     QString Series_Name(int index) const;
 
@@ -128,6 +169,18 @@ private:
     QLabel *details_ = nullptr;
     QLabel *note_ = nullptr;
     QTableView *table_ = nullptr;
+    QTableView *compare_table_ = nullptr;
+    QStackedWidget *tables_ = nullptr;
+    QLabel *table_label_ = nullptr;
+    Compare_Table_Model *compare_model_ = nullptr;
+    QComboBox *compare_a_ = nullptr;
+    QComboBox *compare_b_ = nullptr;
+    QComboBox *compare_column_ = nullptr;
+    QCheckBox *compare_box_ = nullptr;
+    QLabel *cursor_label_ = nullptr;
+    QGraphicsLineItem *cursor_line_ = nullptr;
+    // B − A; null while the comparison is not shown.
+    QtCharts::QLineSeries *difference_ = nullptr;
     QComboBox *column_box_ = nullptr;
     QPushButton *csv_button_ = nullptr;
     QPushButton *png_button_ = nullptr;

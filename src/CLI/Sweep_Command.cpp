@@ -21,6 +21,7 @@ void Sweep_Command::Add_Step_Options(QCommandLineParser &parser) {
 void Sweep_Command::Add_Output_Options(QCommandLineParser &parser) {
     parser.addOption(csv_option);
     parser.addOption(context_option);
+    parser.addOption(form_option);
 }
 
 bool Sweep_Command::Check_Step_Options(const QCommandLineParser &parser) {
@@ -55,6 +56,18 @@ bool Sweep_Command::Check_Output_Options(const QCommandLineParser &parser) {
     if (context_ && Json()) {
         Print_Error(QStringLiteral("sweep: --json gives the context in its summary object; "
                                    "leave out --csv-context"));
+        return false;
+    }
+    const std::optional<Sweep_Record::Csv_Form> form =
+        Sweep_Record::Csv_Form_Named(parser.value(form_option));
+    if (!form) {
+        Print_Error(QStringLiteral("sweep: --csv-form \"%1\" is neither plain nor semicolon")
+                        .arg(parser.value(form_option)));
+        return false;
+    }
+    form_ = *form;
+    if (parser.isSet(form_option) && Json()) {
+        Print_Error(QStringLiteral("sweep: --json writes no CSV; leave out --csv-form"));
         return false;
     }
     if (!parser.isSet(csv_option) || parser.value(csv_option) == QStringLiteral("-")) {
@@ -190,11 +203,11 @@ void Sweep_Command::Begin(Board_Session &session, Done done) {
             record.port = port_;
             record.firmware = firmware_;
             record.started = QDateTime::currentDateTimeUtc();
-            QString lines = record.Context_Lines();
+            QString lines = record.Context_Lines(form_);
             lines.chop(1);
             Put(lines);
         }
-        Put(Sweep_Run::CSV_Header());
+        Put(Sweep_Record::Csv_Line(Sweep_Run::CSV_Header(), form_));
     }
     if (!write_failure_.isEmpty()) {
         done(OUTPUT_ERROR, Output_Failure_Line());
@@ -213,7 +226,7 @@ void Sweep_Command::Put_Rows(int upto, const Done &done) {
         const Sweep_Run::Result &result = results[put_rows_];
         Put(Json() ? Json_Text(Write_Command::Answer_Json(Name(), result.code, fs_, result.record,
                                                           result.error, result.round_trip_ms))
-                   : Sweep_Run::CSV_Row(result, fs_));
+                   : Sweep_Record::Csv_Line(Sweep_Run::CSV_Row(result, fs_), form_));
         if (!write_failure_.isEmpty()) {
             done(OUTPUT_ERROR, Output_Failure_Line());
         }
@@ -239,11 +252,11 @@ int Sweep_Command::End(int exit_code) {
     if (sweep_ && context_ && write_failure_.isEmpty()) {
         const Sweep_Record record = Record();
         if (Whole_Record()) {
-            QString text = record.CSV(true);
+            QString text = record.CSV(true, form_);
             text.chop(1);
             Put(text);
         } else {
-            QString lines = Sweep_Record::Comment_Lines(record.End_Context());
+            QString lines = Sweep_Record::Comment_Lines(record.End_Context(), form_);
             lines.chop(1);
             Put(lines);
         }

@@ -21,8 +21,8 @@ public:
     QString Summary() const override;
     QString Synopsis() const override {
         return QStringLiteral(
-            "--port P [--from A] [--to B] [--csv FILE] [--csv-context] [--full-scale FS] "
-            "[--max-vout V] [--json]");
+            "--port P [--from A] [--to B] [--csv FILE] [--csv-context] "
+            "[--csv-form plain|semicolon] [--full-scale FS] [--max-vout V] [--json]");
     }
 
     void Add_Step_Options(QCommandLineParser &parser) override;
@@ -71,7 +71,14 @@ private:
         QStringLiteral("Begin the CSV with # lines naming the program version, port, firmware "
                        "version, full scale, start and end time (UTC) and how the sweep ended "
                        "(pandas: comment='#').")};
+    QCommandLineOption form_option{
+        QStringLiteral("csv-form"),
+        QStringLiteral("How the CSV separates its fields and writes decimals: plain (\",\" and "
+                       "\".\", the default) or semicolon (\";\" and \",\", as a spreadsheet in a "
+                       "comma-decimal locale opens it)."),
+        QStringLiteral("FORM"), QStringLiteral("plain")};
     bool context_ = false;
+    Sweep_Record::Csv_Form form_ = Sweep_Record::Csv_Form::Plain;
     std::optional<double> max_vout_;
     QString known_firmware_;
     QString firmware_;

@@ -1,6 +1,13 @@
 #include "Evaluation/Sweep_Record.h"
 
+#include "Evaluation/Sweep_Compare.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
+
+#include <cmath>
 
 void Sweep_Record::Take(const Sweep_Run &sweep) {
     rows = sweep.results();
@@ -70,15 +77,16 @@ Sweep_Record::Fields Sweep_Record::End_Context() const {
             {QStringLiteral("summary"), summary}};
 }
 
-QString Sweep_Record::Context_Lines() const {
-    return QStringLiteral("# Kolvane PPC Control sweep record\n") + Comment_Lines(Context());
+QString Sweep_Record::Context_Lines(Csv_Form form) const {
+    return QStringLiteral("# Kolvane PPC Control sweep record\n") + Comment_Lines(Context(), form);
 }
 
-QString Sweep_Record::Comment_Lines(const Fields &fields) {
+QString Sweep_Record::Comment_Lines(const Fields &fields, Csv_Form form) {
     QString text;
     for (const auto &field : fields) {
+        // Numbers with the form's decimal mark, like the rows'.
         const QString value = field.second.type() == QVariant::Double
-                                  ? QString::number(field.second.toDouble(), 'f', 3)
+                                  ? Csv_Line(QString::number(field.second.toDouble(), 'f', 3), form)
                                   : field.second.toString();
         if (!value.isEmpty()) {
             text += QStringLiteral("# %1: %2\n").arg(field.first, value);
@@ -87,6 +95,60 @@ QString Sweep_Record::Comment_Lines(const Fields &fields) {
     return text;
 }
 
-QString Sweep_Record::CSV(bool with_context) const {
-    return (with_context ? Context_Lines() : QString()) + Sweep_Run::CSV(rows, full_scale);
+QString Sweep_Record::CSV(bool with_context, Csv_Form form) const {
+    QString text = with_context ? Context_Lines(form) : QString();
+    if (form == Csv_Form::Plain) {
+        return text + Sweep_Run::CSV(rows, full_scale);
+    }
+    text += Csv_Line(Sweep_Run::CSV_Header(), form) + QLatin1Char('\n');
+    for (int i = 0; i < Sweep_Run::Kept(rows); ++i) {
+        text += Csv_Line(Sweep_Run::CSV_Row(rows[i], full_scale), form) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString Sweep_Record::Csv_Line(const QString &plain, Csv_Form form) {
+    if (form == Csv_Form::Plain) {
+        return plain;
+    }
+    // No field holds either mark but as a separator or a decimal point.
+    QString line = plain;
+    line.replace(QLatin1Char(','), QLatin1Char(';'));
+    line.replace(QLatin1Char('.'), QLatin1Char(','));
+    return line;
+}
+
+std::optional<Sweep_Record::Csv_Form> Sweep_Record::Csv_Form_Named(const QString &name) {
+    if (name == QStringLiteral("plain")) {
+        return Csv_Form::Plain;
+    }
+    if (name == QStringLiteral("semicolon")) {
+        return Csv_Form::Semicolon;
+    }
+    return std::nullopt;
+}
+
+QString Sweep_Record::JSON() const {
+    QJsonObject context;
+    for (const auto &field : Context()) {
+        const QJsonValue value = QJsonValue::fromVariant(field.second);
+        context.insert(field.first, value.isString() && value.toString().isEmpty()
+                                        ? QJsonValue(QJsonValue::Null)
+                                        : value);
+    }
+    QJsonArray json_rows;
+    for (int i = 0; i < Sweep_Run::Kept(rows); ++i) {
+        QJsonObject row{{QStringLiteral("code"), rows[i].code}};
+        for (const QString &column : Sweep_Compare::Columns()) {
+            const std::optional<double> value = Sweep_Compare::Value(*this, i, column);
+            row.insert(column, !value ? QJsonValue(QJsonValue::Null)
+                               : Sweep_Compare::Whole_Numbers(column)
+                                   ? QJsonValue(qRound(*value))
+                                   : QJsonValue(std::round(*value * 1000) / 1000));
+        }
+        json_rows.append(row);
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("context"), context},
+                                                       {QStringLiteral("rows"), json_rows}})
+                                 .toJson(QJsonDocument::Indented));
 }

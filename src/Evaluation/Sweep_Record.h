@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <optional>
+
 class Sweep_Record {
 public:
     // What a row shows at a glance: the reasons it is not a plain good answer.
@@ -32,6 +34,11 @@ public:
     QDateTime ended;   // UTC; null while the sweep runs
     QString program_version = QStringLiteral(KOLVANE_VERSION);
     Sweep_Run::Outcome outcome = Sweep_Run::Outcome::Running;
+    // How the CSV separates its fields and writes its decimals: plain is ","
+    // and "." (the default, what scripts read); semicolon is ";" and ",", as
+    // a spreadsheet in a comma-decimal locale opens it.
+    enum class Csv_Form { Plain, Semicolon };
+
     // Why it ended early (the sweep's stop line); empty when it ran through.
     QString end_message;
     QString summary;
@@ -54,11 +61,19 @@ public:
     Fields Context() const { return Start_Context() + End_Context(); }
     // "# name: value" lines, each ending in a line feed: a title line and the
     // whole context, or one part of it (empty values left out).
-    QString Context_Lines() const;
-    static QString Comment_Lines(const Fields &fields);
+    QString Context_Lines(Csv_Form form = Csv_Form::Plain) const;
+    static QString Comment_Lines(const Fields &fields, Csv_Form form = Csv_Form::Plain);
     // The CSV of kolvane-ppc sweep (header and rows, VOUT1 at the record's
     // own full scale), after the context lines when asked.
-    QString CSV(bool with_context) const;
+    QString CSV(bool with_context, Csv_Form form = Csv_Form::Plain) const;
+    // A header or row line of the plain form in the form asked for.
+    static QString Csv_Line(const QString &plain, Csv_Form form);
+    // The form by its name on the command line ("plain", "semicolon").
+    static std::optional<Csv_Form> Csv_Form_Named(const QString &name);
+    // The same record as JSON: an object with the "context" (as in the
+    // CSV's context lines, full_scale_v a number) and the "rows" (the CSV's
+    // columns by name, numbers, null where a row has no value).
+    QString JSON() const;
 
     // ISO 8601 UTC with milliseconds, e.g. 2026-03-01T12:00:00.000Z.
     static QString Time_Text(const QDateTime &time);

@@ -61,6 +61,11 @@ public:
 
     Sweep_Record record;
     bool titled = false;
+    // Read from the header line, before any other line is.
+    Sweep_Record::Csv_Form form = Sweep_Record::Csv_Form::Plain;
+    // A line of the semicolon form in the plain form; none when it has a
+    // "." (which that form never writes).
+    std::optional<QString> Plain(const QString &line) const;
 
 private:
     std::optional<Refusal> Context_Value(int number, const QString &name, const QString &value);
@@ -70,6 +75,19 @@ private:
     // Each row's line number and text, checked once the full scale is known.
     QVector<QPair<int, QString>> lines_;
 };
+
+std::optional<QString> Parser::Plain(const QString &line) const {
+    if (form == Sweep_Record::Csv_Form::Plain) {
+        return line;
+    }
+    if (line.contains(QLatin1Char('.'))) {
+        return std::nullopt;
+    }
+    QString plain = line;
+    plain.replace(QLatin1Char(','), QLatin1Char('.'));
+    plain.replace(QLatin1Char(';'), QLatin1Char(','));
+    return plain;
+}
 
 std::optional<Refusal> Parser::Context_Line(int number, const QString &line) {
     if (!titled) {
@@ -105,7 +123,8 @@ std::optional<Refusal> Parser::Context_Value(int number, const QString &name,
     } else if (name == QStringLiteral("firmware_version")) {
         record.firmware = value == QStringLiteral("unknown") ? QString() : value;
     } else if (name == QStringLiteral("full_scale_v")) {
-        const std::optional<double> fs = Three_Decimals(value);
+        const std::optional<QString> plain = Plain(value);
+        const std::optional<double> fs = plain ? Three_Decimals(*plain) : std::nullopt;
         if (!fs || *fs < Board_Limits::FS_VOUT_MIN || *fs > Board_Limits::FS_VOUT_MAX) {
             return Refusal{number,
                            QStringLiteral("full_scale_v \"%1\" is no full scale in volts from "
@@ -141,7 +160,13 @@ std::optional<Refusal> Parser::Context_Value(int number, const QString &name,
     return std::nullopt;
 }
 
-std::optional<Refusal> Parser::Row(int number, const QString &line) {
+std::optional<Refusal> Parser::Row(int number, const QString &form_line) {
+    const std::optional<QString> plain = Plain(form_line);
+    if (!plain) {
+        return Refusal{number, QStringLiteral("a \".\" in a record whose fields are separated by "
+                                              "\";\" (its decimal mark is \",\")")};
+    }
+    const QString &line = *plain;
     const QStringList fields = line.split(QLatin1Char(','));
     if (fields.size() != FIELD_COUNT) {
         return Refusal{
@@ -286,6 +311,17 @@ std::optional<Refusal> Parse_Lines(const QByteArray &bytes, Parser &parser, bool
                        QStringLiteral("the last line has no end: the file was cut short")};
     }
     lines.removeLast();
+    // The header tells the form; the context lines before it are read in it.
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith('#')) {
+            if (QString::fromUtf8(line).remove(QLatin1Char('\r')) ==
+                Sweep_Record::Csv_Line(Sweep_Run::CSV_Header(),
+                                       Sweep_Record::Csv_Form::Semicolon)) {
+                parser.form = Sweep_Record::Csv_Form::Semicolon;
+            }
+            break;
+        }
+    }
     bool header = false;
     bool closed = false; // context lines after the rows: nothing more may follow
     for (int i = 0; i < lines.size(); ++i) {
@@ -310,7 +346,7 @@ std::optional<Refusal> Parse_Lines(const QByteArray &bytes, Parser &parser, bool
             continue;
         }
         if (!header) {
-            if (line != Sweep_Run::CSV_Header()) {
+            if (line != Sweep_Record::Csv_Line(Sweep_Run::CSV_Header(), parser.form)) {
                 return Refusal{number, QStringLiteral("not a sweep record (the header \"%1\" "
                                                       "was expected)")
                                            .arg(Sweep_Run::CSV_Header())};

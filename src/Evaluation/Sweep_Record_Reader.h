@@ -3,10 +3,12 @@
 // Reads a sweep record back from the CSV that the program writes: the
 // window's export and kept sweeps, and kolvane-ppc sweep with or without
 // --csv-context (the context lines before the header, or, as standard
-// output gives them, partly after the rows). The file is checked like any
-// outside input: every line must be as the program writes it, so that the
-// record read writes the same bytes again. A file that is not such a record
-// gives one line naming the line of the file at fault, and no record.
+// output gives them, partly after the rows), in either form of the CSV (","
+// and ".", or ";" and "," for comma-decimal spreadsheets, as its header
+// tells). The file is checked like any outside input: every line must be as
+// the program writes it, so that the record read writes the same bytes
+// again. A file that is not such a record gives one line naming the line of
+// the file at fault, and no record.
 
 #include "Evaluation/Sweep_Record.h"
 
