@@ -753,6 +753,24 @@ void tst_sweep_results::kept_sweeps_reopen_in_a_fresh_window() {
     // Opened sweeps are not kept again, and not taken for this run's newest.
     QCOMPARE(Sweep_Store::Files(), kept);
     QVERIFY(mw->Sweeps().Last() == nullptr);
+
+    // Today's sweep at 18 V against the earlier run's at 12 V: B − A of
+    // VOUT1 is 6 V at full scale.
+    QVERIFY(Connect_Window());
+    QVERIFY(Set_Box(mw->ui_main->fs_vout_spinbox, "18"));
+    QVERIFY(Sweep());
+    QCOMPARE(mw->Sweeps().Count(), 3);
+    results->Set_Compare(0, 2, QStringLiteral("vout1_v"));
+    QVERIFY(results->Compare_Shown());
+    const QVector<QPointF> difference = results->Difference_Points();
+    QCOMPARE(difference.size(), 256);
+    QCOMPARE(difference.at(251), QPointF(251, 6.0));
+    // The README's picture of it, when asked for.
+    const QString shot = qEnvironmentVariable("KOLVANE_COMPARE_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        results->resize(1280, 900);
+        QVERIFY(results->grab().save(shot));
+    }
 }
 
 // A data folder that cannot take the record: one red line, and the window
