@@ -293,6 +293,7 @@ bool Board_Session::Take_Open(const QString &port, int baud, const Link_Open &li
     link_measured_ = false;
     link_answers_ = 0;
     link_fast_answers_ = 0;
+    link_fastest_ns_ = INT64_MAX;
     version_doubted_ = false;
     const qint64 stale_bytes =
         link_
@@ -565,8 +566,7 @@ void Board_Session::Confirm(Unconfirmed held, bool vouching) {
     // An answer that held the line was confirmed by a quiet time long enough
     // for its own answer to show itself: that vouches for it, whatever its
     // timing.
-    held.outcome.vouched =
-        vouching && (held.holds_line || held.outcome.in_timing.value_or(false));
+    held.outcome.vouched = vouching && (held.holds_line || held.outcome.in_timing.value_or(false));
     const bool held_line = held.holds_line;
     if (held.answered) {
         held.answered();
@@ -691,7 +691,9 @@ void Board_Session::Answered(const Board_Answer &answer) {
     }
     case Kind::Version_Part: {
         timing_.Add(Board_Timing::Kind::Version, answer.received_ns - active_->written_ns);
-        Measure_Link(answer.received_ns - active_->written_ns, 1);
+        // A version answer names its request: one that came sooner than the
+        // wire could carry the two is proof enough of a faster link.
+        Measure_Link(answer.received_ns - active_->written_ns, 1, true);
         const int step = (answer.cmd - Frame_Protocol_Parser::RSP_VERSION_MAJOR) / 2;
         version_parts_[std::clamp(step, 0, 2)] = answer.value;
         if (answer.cmd != Frame_Protocol_Parser::RSP_VERSION_MINOR) {
@@ -722,13 +724,16 @@ void Board_Session::Answered(const Board_Answer &answer) {
 // wire could carry them: a faster link. One early answer alone, a doubled
 // pair on a wire, or one late answer, the first after the port opened, does
 // not decide it.
-void Board_Session::Measure_Link(std::int64_t round_trip_ns, int frames) {
+void Board_Session::Measure_Link(std::int64_t round_trip_ns, int frames, bool names_request) {
     if (link_measured_) {
         return;
     }
     ++link_answers_;
+    link_fastest_ns_ = std::min(link_fastest_ns_, round_trip_ns);
     if (round_trip_ns < Line_Timing::Match_Limit_Ns(baud_, frames)) {
-        ++link_fast_answers_;
+        // A busy machine makes answers look slower, never faster: most fast
+        // answers decide, or one that can be no other request's.
+        link_fast_answers_ += names_request ? LINK_PROBE_ANSWERS : 1;
     }
     if (link_answers_ < LINK_PROBE_ANSWERS) {
         return;
@@ -744,7 +749,7 @@ void Board_Session::Measure_Link(std::int64_t round_trip_ns, int frames) {
     emit faster_than_wire(
         QStringLiteral("The board answers in %1 ms, sooner than a %2-baud line could: a USB "
                        "link; answers are matched by its measured timing.")
-            .arg(QString::number(round_trip_ns / 1e6, 'f', 1))
+            .arg(QString::number(link_fastest_ns_ / 1e6, 'f', 1))
             .arg(baud_));
 }
 

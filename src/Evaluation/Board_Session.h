@@ -13,9 +13,10 @@
 //   complete answer that came in under a fifth of this board's shortest round trip;
 // - the first three answers of a connection are matched by order alone, and
 //   each PPC answer among them holds the line until it is confirmed by its
-//   quiet time; when most of them came sooner than the wire could carry
-//   them, the board sits behind a faster link (native USB): the wire's rule
-//   is off for that connection, and its measured timing alone decides;
+//   quiet time; when most of them, or one version answer (which names its
+//   request), came sooner than the wire could carry them, the board sits
+//   behind a faster link (native USB): the wire's rule is off for that
+//   connection, and its measured timing alone decides;
 // - an answer that came outside this board's timing holds the line for a
 //   while before anything else is written, so that the write's own answer,
 //   if it is still on its way, shows up as a surplus;
@@ -281,7 +282,7 @@ private:
     void Maybe_Quiet();
     void Stop_Worker();
     void Version_Step(int cmd);
-    void Measure_Link(std::int64_t round_trip_ns, int frames);
+    void Measure_Link(std::int64_t round_trip_ns, int frames, bool names_request = false);
     void Confirm(Unconfirmed held, bool by_quiet);
     bool Line_Held() const;
     QString Write_Name(std::uint64_t number) const;
@@ -330,6 +331,7 @@ private:
     bool link_measured_ = false;
     int link_answers_ = 0;
     int link_fast_answers_ = 0;
+    std::int64_t link_fastest_ns_ = INT64_MAX;
     // Whether the last PPC answer came within the board's timing.
     bool last_in_timing_ = false;
     // The latest writes: number, command and data, for naming them.
