@@ -2,6 +2,7 @@
 
 #include "Evaluation/Interrupt_Watch.h"
 
+#include "Common/Port_Enumeration.h"
 #include "Evaluation/Connect_Error.h"
 
 #include <QEventLoop>
@@ -16,7 +17,13 @@ const QString MERROW = QStringLiteral("MerrowX");
 // A device the system lists, or (for pseudo-terminals and other devices it
 // does not list) a file by that path.
 bool Port_Exists(const QString &port) {
-    return !QSerialPortInfo(port).isNull() || QFileInfo::exists(port);
+    {
+        const std::lock_guard<std::mutex> hold(Port_Enumeration_Lock());
+        if (!QSerialPortInfo(port).isNull()) {
+            return true;
+        }
+    }
+    return QFileInfo::exists(port);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Evaluation/Connect_Error.h"
 
+#include "Common/Port_Enumeration.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
@@ -8,7 +10,11 @@
 namespace {
 // The device node behind a port name ("ttyUSB0" and "/dev/ttyUSB0" alike).
 QString Device_Path(const QString &port) {
-    const QString location = QSerialPortInfo(port).systemLocation();
+    QString location;
+    {
+        const std::lock_guard<std::mutex> hold(Port_Enumeration_Lock());
+        location = QSerialPortInfo(port).systemLocation();
+    }
     if (!location.isEmpty()) {
         return location;
     }

@@ -20,18 +20,30 @@ void Port_Lister::List() {
     }
     thread_ = QThread::create([this, lister = lister_] {
         Port_List ports = lister();
-        // Handed over on this object's thread; the destructor waits for this
-        // thread, so the object is still there.
-        QMetaObject::invokeMethod(
-            this,
-            [this, ports = std::move(ports)] {
-                thread_->wait();
-                delete thread_;
-                thread_ = nullptr;
-                emit listed(ports);
-            },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            listed_ = std::move(ports);
+        }
+        // A queued call by name: it carries nothing this thread wrote, the
+        // list goes under the lock. The destructor waits for this thread, so
+        // the object is still there.
+        QMetaObject::invokeMethod(this, "Take_Listing", Qt::QueuedConnection);
     });
     thread_->setObjectName(QStringLiteral("Port listing"));
     thread_->start();
+}
+
+void Port_Lister::Take_Listing() {
+    if (!thread_) {
+        return;
+    }
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
+    Port_List ports;
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        ports.swap(listed_);
+    }
+    emit listed(ports);
 }

@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <functional>
+#include <mutex>
 
 class QThread;
 
@@ -29,6 +30,10 @@ signals:
     void listed(const Port_List &ports);
 
 private:
+    Q_INVOKABLE void Take_Listing();
+
     Lister lister_;
     QThread *thread_ = nullptr;
+    std::mutex lock_; // guards listed_
+    Port_List listed_;
 };

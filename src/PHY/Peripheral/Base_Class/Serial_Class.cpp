@@ -1,6 +1,7 @@
 #include "PHY/Peripheral/Base_Class/Serial_Class.h"
 
 #include "Common/Link_Error.h"
+#include "Common/Port_Enumeration.h"
 #include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
 
 #include <QDir>
@@ -102,7 +103,12 @@ void Serial_Class::_set_serial_buffer_size(int size) {
 
 Port_List Serial_Class::_get_serial_ports() const {
     Port_List ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+    QList<QSerialPortInfo> infos;
+    {
+        const std::lock_guard<std::mutex> hold(Port_Enumeration_Lock());
+        infos = QSerialPortInfo::availablePorts();
+    }
+    for (const QSerialPortInfo &info : infos) {
         if (QFileInfo(info.systemLocation()).isSymLink()) {
             continue;
         }
