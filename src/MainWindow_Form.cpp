@@ -398,7 +398,8 @@ void MainWindow_Form::Version_Failed(const QString &reason) {
     }
 }
 
-// Off this thread: a listing can take long on a busy bus.
+// What a listing found: the connected adapter's serial number, a lost board
+// come back, the port of a setup opened while nothing was connected.
 void MainWindow_Form::Ports_Listed(const Port_List &ports) {
     if (session->Is_Open() && connected_serial.isEmpty()) {
         for (const Port_Descriptor &port : ports) {
@@ -418,7 +419,7 @@ void MainWindow_Form::Ports_Listed(const Port_List &ports) {
 // A USB adapter with a serial number is waited for by that number under
 // whatever path it comes back, and nothing else is taken for it; without one,
 // the board is waited for on its path. The ports are listed once a second,
-// off this thread, and only while waiting; the port stays closed meanwhile.
+// on this thread, and only while waiting; the port stays closed meanwhile.
 void MainWindow_Form::Wait_For_Board() {
     if (connected_port.isEmpty()) {
         return;

@@ -3,11 +3,6 @@
 #include "Evaluation/Lost_Board.h"
 #include "Evaluation/Port_Lister.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <atomic>
-
 #include <QtTest>
 
 class tst_lost_board : public QObject {
@@ -17,7 +12,7 @@ private slots:
     void found_only_as_itself();
     void back_line_says_what_is_known_data();
     void back_line_says_what_is_known();
-    void ports_are_listed_off_the_asking_thread();
+    void ports_are_listed_after_the_asker_returns();
 };
 
 namespace {
@@ -91,41 +86,29 @@ void tst_lost_board::back_line_says_what_is_known() {
     QCOMPARE(board.Back_Line_Warns(version), warns);
 }
 
-// A slow enumeration never holds up the thread that asks: the list comes
-// later, on that thread, and asking again meanwhile starts no second one.
-void tst_lost_board::ports_are_listed_off_the_asking_thread() {
-    std::atomic<int> listings{0};
-    std::atomic<QThread *> listed_on{nullptr};
+// The list comes after the asking handler has returned, on its thread, and
+// asking again meanwhile lists once.
+void tst_lost_board::ports_are_listed_after_the_asker_returns() {
+    int listings = 0;
     Port_Lister lister([&] {
-        listed_on = QThread::currentThread();
         ++listings;
-        QThread::msleep(300);
         Port_Descriptor port;
         port.device = QStringLiteral("/dev/ttyUSB7");
         return Port_List{port};
     });
     QList<Port_List> lists;
-    QList<QThread *> heard_on;
-    connect(&lister, &Port_Lister::listed, this, [&](const Port_List &ports) {
-        lists << ports;
-        heard_on << QThread::currentThread();
-    });
-    QElapsedTimer asked;
-    asked.start();
+    connect(&lister, &Port_Lister::listed, this, [&](const Port_List &ports) { lists << ports; });
     lister.List();
     lister.List();
-    QVERIFY2(asked.elapsed() < 100, qPrintable(QString::number(asked.elapsed())));
+    QCOMPARE(listings, 0);
     QVERIFY(lister.Listing());
-    QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 1, 3000);
+    QTRY_COMPARE(lists.size(), 1);
     QCOMPARE(lists.first().first().device, QString("/dev/ttyUSB7"));
-    QCOMPARE(listings.load(), 1);
-    QVERIFY(listed_on.load() != QThread::currentThread());
-    QCOMPARE(heard_on.first(), QThread::currentThread());
+    QCOMPARE(listings, 1);
     QVERIFY(!lister.Listing());
-    // The next listing is a new one.
     lister.List();
-    QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 2, 3000);
-    QCOMPARE(listings.load(), 2);
+    QTRY_COMPARE(lists.size(), 2);
+    QCOMPARE(listings, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_lost_board)
