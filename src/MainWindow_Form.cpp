@@ -721,7 +721,8 @@ void MainWindow_Form::Show_Readout() {
     UI_MainWindow &ui = *ui_main;
     const int code = readout_is_chip ? chip_code : wished_code;
     QString code_text = code >= 0 ? QString::number(code) : QStringLiteral("–");
-    QString vout_text = code >= 0 ? Compute_VOUT(code) + QStringLiteral(" V") : QStringLiteral("–");
+    const QString vout = code >= 0 ? Compute_VOUT(code) : QString();
+    const QString vout_text = code >= 0 ? vout + QStringLiteral(" V") : QStringLiteral("–");
     QString note;
     if (readout_is_chip && code < 0) {
         note = QStringLiteral("No code was acknowledged in this connection yet: the chip's code "
@@ -760,7 +761,7 @@ void MainWindow_Form::Show_Readout() {
     }
     // While a sweep runs the chart leaves its marker out, rather than
     // redrawing itself ten times a second beside the sweep.
-    const QPointF marker(code, PPC_Calculator::Word(vout_text, 0).toDouble());
+    const QPointF marker(code, vout.toDouble());
     const bool marked = code >= 0 && !sweep_run->Running();
     if (ui.vp_scatter->count() != (marked ? 1 : 0) || (marked && ui.vp_scatter->at(0) != marker)) {
         ui.vp_scatter->clear();
@@ -847,7 +848,7 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome, 
     case Result::Stopped:
         // A code that went out and was cut off may or may not have been taken.
         if (sent) {
-            Mark_Chip_Code_Known(false);
+            chip_code_confirmed = false;
         }
         Show_Readout();
         return;
@@ -867,7 +868,7 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome, 
     } else {
         // No answer, or one that may be another write's: nobody knows
         // whether the chip took the code.
-        Mark_Chip_Code_Known(false);
+        chip_code_confirmed = false;
         Logbox_Append(QStringLiteral("PPC code %1 not confirmed: %2; the chip's code is not known.")
                           .arg(outcome.code)
                           .arg(cause),
@@ -886,12 +887,6 @@ void MainWindow_Form::Take_Chip_Code(int code) {
     }
     chip_code = code;
     Show_Readout();
-}
-
-// Until a write is answered cleanly, the readout shows the last code the
-// chip acknowledged, marked as not confirmed.
-void MainWindow_Form::Mark_Chip_Code_Known(bool known) {
-    chip_code_confirmed = known;
 }
 
 void MainWindow_Form::Show_Chip_Code(int code) {

@@ -152,9 +152,6 @@ private:
     // The board acknowledged code.
     void Take_Chip_Code(int code);
     void Take_Sweep_End(Sweep_Run::Outcome outcome);
-    // Marks the readout as the last acknowledged code, the chip's own not
-    // being confirmed.
-    void Mark_Chip_Code_Known(bool known);
     // Puts the boxes back to the chip's code without writing it.
     void Show_Chip_Code(int code);
     void Show_Record(const Response_Record &record);
