@@ -9,6 +9,7 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QPointer>
 #include <QtTest>
 #include <memory>
 
@@ -110,6 +111,14 @@ void tst_kit_chart::view_defaults() {
     ChartClass *chart = new ChartClass();
     ChartViewClass view(chart);
     QCOMPARE(view.chart(), chart);
+    // A chart replaced is gone, not left behind.
+    QPointer<QtCharts::QChart> replaced(chart);
+    auto *next = new ChartClass();
+    view._set_chart(next);
+    QCOMPARE(view.chart(), next);
+    QVERIFY(replaced.isNull());
+    view._set_chart(next);
+    QCOMPARE(view.chart(), next);
     QCOMPARE(view.rubberBand(), QtCharts::QChartView::NoRubberBand);
     QVERIFY(view.renderHints().testFlag(QPainter::Antialiasing));
     QCOMPARE(view.size(), QSize(681, 391));

@@ -41,9 +41,14 @@ ChartViewClass::ChartViewClass(QtCharts::QChart *chart, QSize size_wl, const QSt
     _set_rubber_band(rubberband);
 }
 
+// The view hands a replaced chart back to its caller; the one it made for itself, or one set
+// before, goes with the replacement.
 void ChartViewClass::_set_chart(QtCharts::QChart *chart) {
-    if (chart)
-        setChart(chart);
+    QtCharts::QChart *previous = this->chart();
+    if (!chart || chart == previous)
+        return;
+    setChart(chart);
+    delete previous;
 }
 
 void ChartViewClass::_set_render_hint(QPainter::RenderHints hints) {
