@@ -80,13 +80,9 @@ MainWindow_Form::MainWindow_Form()
     handled_boxes = Current_Box_Values();
     wished_code = handled_boxes.ppc;
     wished_vout = Compute_VOUT(wished_code);
-    port_lister = new Port_Lister(
-        [link = adp_uart.get()] {
-            return link
-                ->APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("PORTS")})
-                .value<Port_List>();
-        },
-        this);
+    // The same list as the link's "PORTS" answer, made where no link is needed: a listing
+    // may still run when the window and its link are gone.
+    port_lister = new Port_Lister(&APP_Wrapper::APP_Available_Ports, this);
     connect(port_lister, &Port_Lister::listed, this, &MainWindow_Form::Ports_Listed);
     readout_timer.setSingleShot(true);
     connect(&readout_timer, &QTimer::timeout, this, &MainWindow_Form::Show_Readout);

@@ -3,7 +3,10 @@
 #include "Evaluation/Lost_Board.h"
 #include "Evaluation/Port_Lister.h"
 
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 class tst_lost_board : public QObject {
     Q_OBJECT
@@ -86,29 +89,35 @@ void tst_lost_board::back_line_says_what_is_known() {
     QCOMPARE(board.Back_Line_Warns(version), warns);
 }
 
-// The list comes after the asking handler has returned, on its thread, and
-// asking again meanwhile lists once.
+// The list is made on a thread of its own and comes after the asking handler
+// has returned, on its thread; asking again meanwhile lists once.
 void tst_lost_board::ports_are_listed_after_the_asker_returns() {
-    int listings = 0;
+    std::atomic<int> listings{0};
+    std::atomic<QThread *> listed_on{nullptr};
     Port_Lister lister([&] {
         ++listings;
+        listed_on = QThread::currentThread();
         Port_Descriptor port;
         port.device = QStringLiteral("/dev/ttyUSB7");
         return Port_List{port};
     });
     QList<Port_List> lists;
-    connect(&lister, &Port_Lister::listed, this, [&](const Port_List &ports) { lists << ports; });
+    connect(&lister, &Port_Lister::listed, this, [&](const Port_List &ports) {
+        QCOMPARE(QThread::currentThread(), thread());
+        lists << ports;
+    });
     lister.List();
     lister.List();
-    QCOMPARE(listings, 0);
     QVERIFY(lister.Listing());
+    QVERIFY(lists.isEmpty());
     QTRY_COMPARE(lists.size(), 1);
     QCOMPARE(lists.first().first().device, QString("/dev/ttyUSB7"));
-    QCOMPARE(listings, 1);
+    QCOMPARE(listings.load(), 1);
+    QVERIFY(listed_on.load() != nullptr && listed_on.load() != thread());
     QVERIFY(!lister.Listing());
     lister.List();
     QTRY_COMPARE(lists.size(), 2);
-    QCOMPARE(listings, 2);
+    QCOMPARE(listings.load(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_lost_board)

@@ -2,6 +2,7 @@
 
 #include "Common/Link_Error.h"
 #include "MW/MW_Wrapper.h"
+#include "PHY/Peripheral/Base_Class/Serial_Class.h"
 
 #include <chrono>
 
@@ -65,6 +66,10 @@ void APP_Wrapper::APP_IF_Writeline(int cmd, int data) {
 QVariant APP_Wrapper::APP_Get_Serial_Settings(const IO_Frame &frame) {
     return forward(QVariant(QString()),
                    [&](MW_Wrapper &mw) { return mw.MW_Get_Serial_Settings(frame); });
+}
+
+Port_List APP_Wrapper::APP_Available_Ports() {
+    return Serial_Class::Available_Ports();
 }
 
 void APP_Wrapper::APP_Update_Serial_Settings(const QVariantList &settings) {

@@ -32,6 +32,9 @@ public:
     void APP_IF_Writeline(int cmd, int data);
     // "GET"/"SET" requests; the empty text QString() on failure.
     QVariant APP_Get_Serial_Settings(const IO_Frame &frame);
+    // The machine's serial ports, as the "PORTS" request gives them; needs no
+    // link, so any thread may ask, also after the link is gone.
+    static Port_List APP_Available_Ports();
     // Sets the port name to the first element of the list.
     void APP_Update_Serial_Settings(const QVariantList &settings);
 

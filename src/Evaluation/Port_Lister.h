@@ -1,8 +1,10 @@
 #pragma once
 
-// Lists the serial ports for whoever asks, on the next turn of its event
-// loop, so that a handler that asks returns first: listed() follows. Asking
-// again before then is answered by the same listing.
+// Lists the serial ports for whoever asks, on a thread of its own, so that
+// the asker's thread never waits for the system's enumeration (udev can take
+// a while): listed() follows on the asker's thread. Asking again before then
+// is answered by the same listing. The thread lives only while it lists, so
+// a connected, idle program runs none.
 
 #include "Common/Link_Types.h"
 
@@ -13,6 +15,8 @@
 class Port_Lister : public QObject {
     Q_OBJECT
 public:
+    // Runs on the listing thread: it must not use objects that may go
+    // before it ends (a listing still under way outlives this object).
     using Lister = std::function<Port_List()>;
     explicit Port_Lister(Lister lister, QObject *parent = nullptr);
     ~Port_Lister() override;
@@ -24,8 +28,6 @@ signals:
     void listed(const Port_List &ports);
 
 private:
-    Q_INVOKABLE void Take_Listing();
-
     Lister lister_;
     bool pending_ = false;
 };

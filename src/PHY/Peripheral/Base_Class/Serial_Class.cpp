@@ -101,7 +101,7 @@ void Serial_Class::_set_serial_buffer_size(int size) {
     store(&Serial_Settings::buffer_size, size);
 }
 
-Port_List Serial_Class::_get_serial_ports() const {
+Port_List Serial_Class::Available_Ports() {
     Port_List ports;
     QList<QSerialPortInfo> infos;
     {

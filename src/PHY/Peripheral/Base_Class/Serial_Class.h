@@ -27,7 +27,9 @@ public:
     void _set_serial_buffer_size(int size = 4096);
     // The machine's serial ports (no symbolic links), then each path named in
     // KOLVANE_EXTRA_PORTS (separated by QDir::listSeparator()) as "Extra port".
-    Port_List _get_serial_ports() const;
+    Port_List _get_serial_ports() const { return Available_Ports(); }
+    // The same, needing no channel: safe on any thread.
+    static Port_List Available_Ports();
     qint32 _get_serial_baudrate() const;
     void _set_serial_baudrate(qint32 baudrate);
     int _get_serial_bytesize() const;
