@@ -48,6 +48,12 @@ bool Whole_File::Fail(const QString &reason) {
     return false;
 }
 
+// A flush cut short (the disk filled up on the way) fails without a reason;
+// flushing what is left fails again, with it.
+bool Whole_File::Flush() {
+    return Device().flush() || Device().flush();
+}
+
 bool Whole_File::Check(bool files_only) {
     if (path_.trimmed().isEmpty()) {
         return Fail(QStringLiteral("no file name given"));
@@ -86,8 +92,8 @@ bool Whole_File::Open() {
     if (path_.isEmpty()) {
         return Fail(QStringLiteral("no file name given"));
     }
-    // Unbuffered: a write that fails says so at once, not at the commit.
-    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    // Buffered: small writes are gathered, and what is left goes at Commit.
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
     if (text_) {
         mode |= QIODevice::Text;
     }
@@ -109,6 +115,8 @@ bool Whole_File::Write(const QByteArray &bytes) {
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 wrote = Device().write(bytes.constData() + done, bytes.size() - done);
         if (wrote <= 0) {
+            // The buffer's flush before a write can be what failed.
+            Flush();
             return Fail(Reason(Device()));
         }
         done += wrote;
@@ -126,7 +134,7 @@ bool Whole_File::Commit() {
     }
     // Whatever is still buffered goes now, and its failure counts: the
     // commit that follows would not say so.
-    if (!Device().flush() || Device().error() != QFileDevice::NoError) {
+    if (!Flush() || Device().error() != QFileDevice::NoError) {
         const QString reason = Reason(Device());
         if (direct_) {
             direct_->close();
@@ -135,6 +143,8 @@ bool Whole_File::Commit() {
     }
     if (save_) {
         // Text mode may write more than it was given (line ends), never less.
+        // size() flushes first and answers 0 when that fails; nothing is
+        // left in the buffer by now.
         if (save_->size() < written_ || (!text_ && save_->size() != written_)) {
             return Fail(QStringLiteral("not every byte could be written (disk full or file too "
                                        "large)"));

@@ -7,12 +7,13 @@
 // written directly, since it cannot be replaced. Every write and the commit
 // are checked.
 //
-// The bytes go to the file unbuffered, and Commit checks the device's flush,
-// its error and the temporary file's size itself before the rename:
-// QSaveFile::commit() alone keeps up to 16 KiB in its buffer and renames the
-// temporary file over the target even when writing that last part failed
-// (a full disk, a file size limit), so a cut file would take the place of a
-// whole one.
+// Writes are buffered: the device keeps up to 16 KiB, and a larger write
+// goes straight to the file. A write that fails fails the file at once, with
+// the system's reason. Commit flushes the rest and checks the flush, the
+// device's error and the temporary file's size itself before the rename:
+// QSaveFile::commit() alone renames the temporary file over the target even
+// when writing the buffered last part failed (a full disk, a file size
+// limit), so a cut file would take the place of a whole one.
 
 #include <QByteArray>
 #include <QFile>
@@ -39,7 +40,8 @@ public:
     // first call when this was not called.
     bool Open();
     bool Is_Open() const;
-    // false once any write failed; later writes do nothing.
+    // false once any write failed; later writes do nothing. What the buffer
+    // keeps reaches the file, or fails, at Commit.
     bool Write(const QByteArray &bytes);
     // Puts the file in place; false (and the target untouched, where it can
     // be replaced) when anything failed.
@@ -61,6 +63,7 @@ private:
     static bool Write_Whole(const QString &path, const QByteArray &bytes, bool files_only,
                             QString *error);
     QFileDevice &Device();
+    bool Flush();
     bool Fail(const QString &reason);
 
     QString path_;
