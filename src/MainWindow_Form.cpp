@@ -23,6 +23,7 @@
 #include "APP/Setup_Menu.h"
 #include "APP/Status_Line.h"
 #include "Evaluation/Sweep_History.h"
+#include "Evaluation/Sweep_Record.h"
 #include "Evaluation/Sweep_Store.h"
 #include "Evaluation/Sweep_Run.h"
 #include "Evaluation/Vout_Limit.h"
@@ -58,6 +59,9 @@
 
 const QString MainWindow_Form::TEXT_FILTER = QStringLiteral("Text Files (*.txt)");
 const QString MainWindow_Form::SWEEP_CSV_FILTER = QStringLiteral("Sweep results (*.csv)");
+const QString MainWindow_Form::SWEEP_SEMICOLON_CSV_FILTER =
+    QStringLiteral("Sweep results for comma-decimal spreadsheets (*.csv)");
+const QString MainWindow_Form::SWEEP_JSON_FILTER = QStringLiteral("Sweep results as JSON (*.json)");
 
 MainWindow_Form::MainWindow_Form()
     : MainWindowClass()
@@ -66,7 +70,10 @@ MainWindow_Form::MainWindow_Form()
     , save_file_name([](QString *selected_filter) {
         return QFileDialog::getSaveFileName(
             nullptr, QStringLiteral("SaveTextFile"), Export_Folder::Folder(),
-            TEXT_FILTER + QStringLiteral(";;") + SWEEP_CSV_FILTER, selected_filter);
+            QStringList{TEXT_FILTER, SWEEP_CSV_FILTER, SWEEP_SEMICOLON_CSV_FILTER,
+                        SWEEP_JSON_FILTER}
+                .join(QStringLiteral(";;")),
+            selected_filter);
     })
     , confirm_stop_upload([this] {
         return QMessageBox::question(
@@ -1045,17 +1052,30 @@ void MainWindow_Form::Save_File() {
     if (file_name.isEmpty()) {
         return;
     }
-    const bool csv = filter == SWEEP_CSV_FILTER ||
-                     file_name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    // The sweep's form by the filter chosen, else by the name's ending; the
+    // log as text otherwise.
+    using Form = Sweep_Record::File_Form;
+    std::optional<Form> form;
+    if (filter == SWEEP_CSV_FILTER) {
+        form = Form::Csv;
+    } else if (filter == SWEEP_SEMICOLON_CSV_FILTER) {
+        form = Form::Semicolon_Csv;
+    } else if (filter == SWEEP_JSON_FILTER) {
+        form = Form::Json;
+    } else if (file_name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+        form = Form::Csv;
+    } else if (file_name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
+        form = Form::Json;
+    }
     QString failure;
-    if (csv) {
+    if (form) {
         // The newest sweep as it ran, with its context: never the boxes of now.
         const Sweep_Record *record = sweep_history->Last();
         if (!record) {
             Logbox_Append(QStringLiteral("No sweep to export yet: run a sweep first."), Qt::red);
             return;
         }
-        Whole_File::Replace_File_Only(file_name, record->CSV(true).toUtf8(), &failure);
+        Whole_File::Replace_File_Only(file_name, record->File_Bytes(*form), &failure);
     } else {
         log_box->Export_To(file_name, &failure);
     }

@@ -56,6 +56,8 @@ public:
     static const QString TEXT_FILTER;
     static constexpr int SWEEP_PAINT_MS = 100;
     static const QString SWEEP_CSV_FILTER;
+    static const QString SWEEP_SEMICOLON_CSV_FILTER;
+    static const QString SWEEP_JSON_FILTER;
     // Asks whether to stop a running firmware upload and quit; replaceable
     // like the save dialog.
     std::function<bool()> confirm_stop_upload;

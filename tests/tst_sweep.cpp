@@ -7,6 +7,9 @@
 
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -400,6 +403,26 @@ void tst_sweep::results_summary_and_csv() {
     QCOMPARE(rows.at(1 + 125).section(',', 1, 1), QString("6.000"));
     QVERIFY2(context.contains("# full_scale_v: 12.000"), qPrintable(context.join('\n')));
 
+    // The spreadsheet form and JSON carry the same rows: 6,000 at code 125
+    // under a semicolon header, and 256 row objects after the context.
+    const QStringList semicolon =
+        Export(dir.filePath("comma-decimal.csv"), MainWindow_Form::SWEEP_SEMICOLON_CSV_FILTER)
+            .split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(semicolon.size(), 257);
+    QCOMPARE(semicolon.first(), QString(CSV_HEADER).replace(',', ';'));
+    QCOMPARE(semicolon.at(1 + 125).section(';', 1, 1), QString("6,000"));
+    QVERIFY(context.contains("# full_scale_v: 12,000"));
+    for (const QString &name : {QStringLiteral("results.json"), QStringLiteral("by-name.json")}) {
+        const QString json =
+            Export(dir.filePath(name), name == "results.json" ? MainWindow_Form::SWEEP_JSON_FILTER
+                                                              : MainWindow_Form::TEXT_FILTER);
+        const QJsonObject object = QJsonDocument::fromJson(json.toUtf8()).object();
+        QCOMPARE(object.value("context").toObject().value("full_scale_v").toDouble(), 12.0);
+        const QJsonArray json_rows = object.value("rows").toArray();
+        QCOMPARE(json_rows.size(), 256);
+        QCOMPARE(json_rows.at(125).toObject().value("vout1_v").toDouble(), 6.0);
+    }
+
     // A name ending in .csv is sweep results whatever the type; the text
     // type otherwise still gives the log.
     QCOMPARE(Export(dir.filePath("again.csv"), MainWindow_Form::TEXT_FILTER), csv);
@@ -480,7 +503,7 @@ void tst_sweep::sweep_stops_by_itself() {
     QVERIFY(Sweep());
 }
 
-// The save dialog itself names the second file type.
+// The save dialog itself names the sweep's file types.
 void tst_sweep::export_dialog_offers_sweep_results() {
     QStringList filters;
     QTimer look;
@@ -492,7 +515,9 @@ void tst_sweep::export_dialog_offers_sweep_results() {
     });
     look.start(10);
     QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
-    QCOMPARE(filters, QStringList({"Text Files (*.txt)", "Sweep results (*.csv)"}));
+    QCOMPARE(filters, QStringList({"Text Files (*.txt)", "Sweep results (*.csv)",
+                                   "Sweep results for comma-decimal spreadsheets (*.csv)",
+                                   "Sweep results as JSON (*.json)"}));
 }
 
 QTEST_MAIN(tst_sweep)

@@ -740,15 +740,14 @@ bool Results_Window::Export_Sweep(const QString &path, const QString &filter,
         }
         return false;
     }
-    const Sweep_Record &record = history_.At(shown_);
-    const bool json =
-        filter == JSON_FILTER || (filter != CSV_FILTER && filter != SEMICOLON_CSV_FILTER &&
-                                  path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive));
-    const QString text =
-        json ? record.JSON()
-             : record.CSV(true, filter == SEMICOLON_CSV_FILTER ? Sweep_Record::Csv_Form::Semicolon
-                                                               : Sweep_Record::Csv_Form::Plain);
-    return Whole_File::Replace_File_Only(path, text.toUtf8(), failure);
+    using Form = Sweep_Record::File_Form;
+    const Form form =
+        filter == JSON_FILTER            ? Form::Json
+        : filter == SEMICOLON_CSV_FILTER ? Form::Semicolon_Csv
+        : filter != CSV_FILTER && path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)
+            ? Form::Json
+            : Form::Csv;
+    return Whole_File::Replace_File_Only(path, history_.At(shown_).File_Bytes(form), failure);
 }
 
 bool Results_Window::Export_PNG(const QString &path, QString *failure) const {

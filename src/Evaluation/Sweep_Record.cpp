@@ -128,6 +128,18 @@ std::optional<Sweep_Record::Csv_Form> Sweep_Record::Csv_Form_Named(const QString
     return std::nullopt;
 }
 
+QByteArray Sweep_Record::File_Bytes(File_Form form) const {
+    switch (form) {
+    case File_Form::Json:
+        return JSON().toUtf8();
+    case File_Form::Semicolon_Csv:
+        return CSV(true, Csv_Form::Semicolon).toUtf8();
+    case File_Form::Csv:
+        break;
+    }
+    return CSV(true).toUtf8();
+}
+
 QString Sweep_Record::JSON() const {
     QJsonObject context;
     for (const auto &field : Context()) {

@@ -74,6 +74,10 @@ public:
     // CSV's context lines, full_scale_v a number) and the "rows" (the CSV's
     // columns by name, numbers, null where a row has no value).
     QString JSON() const;
+    // What an export writes: the CSV with its context in either form, or
+    // the JSON.
+    enum class File_Form { Csv, Semicolon_Csv, Json };
+    QByteArray File_Bytes(File_Form form) const;
 
     // ISO 8601 UTC with milliseconds, e.g. 2026-03-01T12:00:00.000Z.
     static QString Time_Text(const QDateTime &time);
