@@ -92,13 +92,17 @@ bool tst_board_session::Rows_True(const Sweep_Run &sweep, int up_to_code) {
 }
 
 void tst_board_session::settle_keeps_the_loop_free() {
-    // The event loop turns all along: no gap between two timer shots is long.
-    const Loop_Watch loop;
+    // Once the port is open the event loop turns all along the settle time:
+    // no gap between two timer shots is long. (The open itself is the
+    // command line's, which may wait; the window opens without waiting.)
     QSignalSpy ready(session.get(), &Board_Session::ready);
     session->Set_Settle_Ms(2000);
+    QElapsedTimer since_open;
+    since_open.start();
     QVERIFY(session->Open(board->portPath()));
+    const Loop_Watch loop;
     QVERIFY(ready.wait(5000));
-    QVERIFY2(loop.Elapsed_Ms() >= 2000, qPrintable(QString::number(loop.Elapsed_Ms())));
+    QVERIFY2(since_open.elapsed() >= 2000, qPrintable(QString::number(since_open.elapsed())));
     QVERIFY2(loop.Longest_Gap_Ms() < 250, qPrintable(QString::number(loop.Longest_Gap_Ms())));
     // Nothing was written while the board restarted.
     QVERIFY(board->receivedFrames().isEmpty());

@@ -7,6 +7,7 @@
 #include "FakeBoard.h"
 #include "Session_Fixture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -315,8 +316,14 @@ void tst_board_timing::sweep_on_boards_of_their_own_timing() {
                                 .arg(rows[i].record ? rows[i].record->manual_data : -1)));
     }
     if (sweep.outcome() != Sweep_Run::Outcome::Done) {
-        QVERIFY(sweep.Stop_Message().contains(QStringLiteral("code %1").arg(
-            kept < rows.size() ? rows[kept].code : rows.last().code)));
+        // The first row it cannot vouch for; a sweep stopped before its
+        // first row names its first code.
+        const int named = kept < rows.size() ? rows[kept].code
+                          : rows.isEmpty()   ? 0
+                                             : rows.last().code;
+        QVERIFY2(sweep.Stop_Message().contains(
+                     QRegularExpression(QStringLiteral("\\bcode %1\\b").arg(named))),
+                 qPrintable(sweep.Stop_Message()));
     }
     QCOMPARE(Sweep_Run::CSV(rows, 24).split('\n', Qt::SkipEmptyParts).size(), 1 + kept);
 }
