@@ -13,6 +13,7 @@
 #include "APP/Export_Folder.h"
 #include "APP/Log_Box.h"
 #include "APP/MainWindow_Designer.h"
+#include "Evaluation/Background_Task.h"
 #include "Evaluation/PPC_Calculator.h"
 #include "Evaluation/Port_Lister.h"
 #include "APP/GUI_Lib/Axis_Class.h"
@@ -197,12 +198,23 @@ MainWindow_Form::MainWindow_Form()
             [this](const QString &message) { Logbox_Append(message, Qt::red); });
     connect(sweep_history.get(), &Sweep_History::sweep_finished, this,
             [this] { status_line->Say(QStringLiteral("Sweep results: Ctrl+T"), Qt::darkGreen); });
-    // Every sweep is kept in the user's data folder as it ends.
+    // Every sweep is kept in the user's data folder as it ends, written on a
+    // thread of its own: a slow disk never holds up the window.
     connect(sweep_history.get(), &Sweep_History::sweep_finished, this, [this](int index) {
-        QString failure;
-        if (!Sweep_Store::Keep(sweep_history->At(index), &failure)) {
-            Logbox_Append(QStringLiteral("Sweep not kept: ") + failure, Qt::red);
-        }
+        const Sweep_Record record = sweep_history->At(index);
+        Run_In_Background<QString>(
+            this, QStringLiteral("sweep-keeping"),
+            [record] {
+                QString failure;
+                return Sweep_Store::Keep(record, &failure) ? QString() : failure;
+            },
+            [this](const QString &failure) {
+                if (!failure.isEmpty()) {
+                    Logbox_Append(QStringLiteral("Sweep not kept: ") + failure, Qt::red);
+                } else if (results_window) {
+                    results_window->Refresh_Kept();
+                }
+            });
     });
     const auto say_refused = [this](const QString &message) { status_line->Say(message, Qt::red); };
     connect(ui_main->fs_vout_spinbox, &DoubleSpinBoxClass::keystroke_refused, this, say_refused);

@@ -719,8 +719,9 @@ void tst_sweep_results::kept_sweeps_reopen_in_a_fresh_window() {
     QVERIFY(Sweep());
     QVERIFY(Set_Box(mw->ui_main->fs_vout_spinbox, "24"));
     QVERIFY(Sweep());
+    // Each is written on a thread of its own as it ends.
+    QTRY_COMPARE(Sweep_Store::Files().size(), 2);
     const QStringList kept = Sweep_Store::Files();
-    QCOMPARE(kept.size(), 2);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(Read_Bytes(kept[i]), mw->Sweeps().At(i).CSV(true).toUtf8());
     }
@@ -729,6 +730,8 @@ void tst_sweep_results::kept_sweeps_reopen_in_a_fresh_window() {
     mw->show();
     Results_Window *results = mw->Show_Results();
     QListWidget &list = *results->Kept_List();
+    // Listed once the files have been read, off the window's thread.
+    QTRY_COMPARE(results->Kept_Listings_Shown(), 1);
     QCOMPARE(list.count(), 2);
     QVERIFY2(list.item(0)->text().contains(" ·  24.000 V") &&
                  list.item(0)->text().contains(board->portPath()),
@@ -760,6 +763,9 @@ void tst_sweep_results::kept_sweeps_reopen_in_a_fresh_window() {
     QVERIFY(Set_Box(mw->ui_main->fs_vout_spinbox, "18"));
     QVERIFY(Sweep());
     QCOMPARE(mw->Sweeps().Count(), 3);
+    // Kept as well, and listed with the others once it is.
+    QTRY_COMPARE(list.count(), 3);
+    QCOMPARE(Sweep_Store::Files().size(), 3);
     results->Set_Compare(0, 2, QStringLiteral("vout1_v"));
     QVERIFY(results->Compare_Shown());
     const QVector<QPointF> difference = results->Difference_Points();
@@ -784,14 +790,14 @@ void tst_sweep_results::sweep_not_kept_is_one_red_line() {
     QVERIFY(Sweep());
     const QString said =
         "Sweep not kept: " + Sweep_Store::Folder() + ": the folder cannot be created";
-    QCOMPARE(Count_Messages(*mw, said), 1);
+    QTRY_COMPARE(Count_Messages(*mw, said), 1);
     for (const Log_Line &line : Log_Lines(*mw)) {
         if (Message(line.text) == said) {
             QCOMPARE(line.colour, QColor(Qt::red));
         }
     }
     QVERIFY(Sweep());
-    QCOMPARE(Count_Messages(*mw, said), 2);
+    QTRY_COMPARE(Count_Messages(*mw, said), 2);
     QCOMPARE(mw->Sweeps().Count(), 2);
     QCOMPARE(Read_Bytes(Sweep_Store::Folder()), QByteArray("a file, not a folder"));
 }

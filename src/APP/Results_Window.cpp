@@ -6,6 +6,7 @@
 #include "APP/Sweep_Table_Model.h"
 #include "Evaluation/Sweep_History.h"
 #include "Evaluation/Sweep_Record_Reader.h"
+#include "Evaluation/Background_Task.h"
 #include "Evaluation/Sweep_Store.h"
 #include "Evaluation/Whole_File.h"
 
@@ -363,8 +364,6 @@ Results_Window::Results_Window(Sweep_History &history, QWidget *parent)
     connect(&history_, &Sweep_History::row_added, this,
             [this](int index, int) { Row_Added(index); });
     connect(&history_, &Sweep_History::sweep_finished, this, &Results_Window::Sweep_Finished);
-    // A sweep that ended has been kept by then.
-    connect(&history_, &Sweep_History::sweep_finished, this, &Results_Window::Refresh_Kept);
     connect(&history_, &Sweep_History::sweep_removed, this, &Results_Window::Sweep_Removed);
 
     for (int i = 0; i < history_.Count(); ++i) {
@@ -802,12 +801,25 @@ void Results_Window::Ask_Export_PNG() {
     }
 }
 
+// The kept files are read on a thread of its own; the list follows.
 void Results_Window::Refresh_Kept() {
+    ++kept_listings_;
+    Run_In_Background<QVector<Sweep_Store::Entry>>(
+        this, QStringLiteral("kept-listing"), &Sweep_Store::List,
+        [this, listing = kept_listings_](const QVector<Sweep_Store::Entry> &entries) {
+            // Only the newest listing is shown.
+            if (listing == kept_listings_) {
+                Show_Kept(entries);
+            }
+        });
+}
+
+void Results_Window::Show_Kept(const QVector<Sweep_Store::Entry> &entries) {
     const QString chosen = kept_list_->currentItem()
                                ? kept_list_->currentItem()->data(Qt::UserRole).toString()
                                : QString();
     kept_list_->clear();
-    for (const Sweep_Store::Entry &entry : Sweep_Store::List()) {
+    for (const Sweep_Store::Entry &entry : entries) {
         const Sweep_Record &record = entry.context;
         auto *item = new QListWidgetItem(
             QStringLiteral("%1  ·  %2  ·  %3 V  ·  %4")
@@ -822,6 +834,7 @@ void Results_Window::Refresh_Kept() {
         }
     }
     Filter_Kept();
+    ++kept_shown_;
 }
 
 void Results_Window::Filter_Kept() {

@@ -19,6 +19,8 @@
 // per refresh interval and into the plot at most once a second, so that the
 // view costs the sweep next to nothing.
 
+#include "Evaluation/Sweep_Store.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
@@ -83,8 +85,11 @@ public:
     // filter may hide some).
     QListWidget *Kept_List() const { return kept_list_; }
     QLineEdit *Kept_Filter() const { return kept_filter_; }
-    // Lists the kept sweeps anew.
+    // Lists the kept sweeps anew; the files are read on a thread of their
+    // own and the list follows.
     void Refresh_Kept();
+    // How many listings of the kept sweeps have been shown.
+    int Kept_Listings_Shown() const { return kept_shown_; }
 
     // The sweep the table shows (-1 for none) and its choosing.
     int Shown_Sweep() const { return shown_; }
@@ -137,6 +142,7 @@ protected:
 private:
     void Take_Drag(QDropEvent *event);
     void Filter_Kept();
+    void Show_Kept(const QVector<Sweep_Store::Entry> &entries);
     void Ask_Open();
     void Sweep_Added(int index);
     void Row_Added(int index);
@@ -166,6 +172,8 @@ private:
     QListWidget *list_ = nullptr;
     QListWidget *kept_list_ = nullptr;
     QLineEdit *kept_filter_ = nullptr;
+    int kept_listings_ = 0; // asked for
+    int kept_shown_ = 0;
     QLabel *details_ = nullptr;
     QLabel *note_ = nullptr;
     QTableView *table_ = nullptr;
