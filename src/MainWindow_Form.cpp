@@ -354,11 +354,7 @@ void MainWindow_Form::Start_Read_Data() {
     // comes with the next listing.
     port_lister->List();
     // Nothing is known of the chip's code until the board acknowledges one.
-    chip_code = -1;
-    earlier_chip_code = -1;
-    chip_code_confirmed = true;
-    waiting_code = -1;
-    waiting_write = 0;
+    chip.Reset();
     readout_is_chip = true;
     Show_Readout();
     Show_Status();
@@ -569,8 +565,7 @@ void MainWindow_Form::Show_Disconnected() {
     // What the status line said was of the connection that ended.
     status_line->Clear();
     // The readout keeps the chip's last acknowledged code; nothing is on its way.
-    waiting_write = 0;
-    waiting_code = -1;
+    chip.Nothing_Waiting();
     Show_Readout();
     Show_Status();
     Enable_Inputs(false);
@@ -734,7 +729,7 @@ void MainWindow_Form::Graph_PPC_VOUT() {
 void MainWindow_Form::Show_Readout() {
     readout_timer.stop();
     UI_MainWindow &ui = *ui_main;
-    const int code = readout_is_chip ? chip_code : wished_code;
+    const int code = readout_is_chip ? chip.Code() : wished_code;
     QString code_text = code >= 0 ? QString::number(code) : QStringLiteral("–");
     const QString vout = code >= 0 ? Compute_VOUT(code) : QString();
     const QString vout_text = code >= 0 ? vout + QStringLiteral(" V") : QStringLiteral("–");
@@ -742,15 +737,15 @@ void MainWindow_Form::Show_Readout() {
     if (readout_is_chip && code < 0) {
         note = QStringLiteral("No code was acknowledged in this connection yet: the chip's code "
                               "is not known.");
-    } else if (readout_is_chip && !chip_code_confirmed) {
+    } else if (readout_is_chip && !chip.Confirmed()) {
         note = QStringLiteral("Last acknowledged code; the chip's code is not confirmed since a "
                               "write went unanswered or was answered in doubt.");
     }
-    if (readout_is_chip && waiting_code >= 0) {
-        code_text += QStringLiteral(" → %1 (waiting)").arg(waiting_code);
+    if (readout_is_chip && chip.Waiting() >= 0) {
+        code_text += QStringLiteral(" → %1 (waiting)").arg(chip.Waiting());
         note += QStringLiteral("%1PPC code %2 is written and waits for the board's answer.")
                     .arg(note.isEmpty() ? QString() : QStringLiteral(" "))
-                    .arg(waiting_code);
+                    .arg(chip.Waiting());
     }
     ui.ppc_out_value_label->_set_text(QStringLiteral("PPC Code : ") + code_text);
     ui.vout_out_value_label->_set_text(QStringLiteral("VOUT1 : ") + vout_text);
@@ -763,7 +758,7 @@ void MainWindow_Form::Show_Readout() {
     if (ui.vout_out_value_label->accessibleName() != vout_name) {
         ui.vout_out_value_label->setAccessibleName(vout_name);
     }
-    const bool italic = readout_is_chip && code >= 0 && !chip_code_confirmed;
+    const bool italic = readout_is_chip && code >= 0 && !chip.Confirmed();
     for (QWidget *label : {static_cast<QWidget *>(ui.ppc_out_value_label),
                            static_cast<QWidget *>(ui.vout_out_value_label)}) {
         label->setToolTip(note);
@@ -810,11 +805,11 @@ void MainWindow_Form::Send_PPC() {
     }
     // Logged and shown as on its way when the code goes out: a wish replaced
     // before then never does.
-    const int write = ++write_number;
+    const int write = chip.Next_Write();
     session->Write_Code(
         code, 0,
         [this, write](const Board_Session::Write_Outcome &outcome) {
-            PPC_Answered(outcome, Write_Ended(write));
+            PPC_Answered(outcome, chip.Ended(write));
         },
         {},
         [this, code, write] {
@@ -824,18 +819,8 @@ void MainWindow_Form::Send_PPC() {
 }
 
 void MainWindow_Form::Write_Sent(int write, int code) {
-    waiting_write = write;
-    waiting_code = code;
+    chip.Sent(write, code);
     Show_Readout();
-}
-
-bool MainWindow_Form::Write_Ended(int write) {
-    if (write != waiting_write) {
-        return false;
-    }
-    waiting_write = 0;
-    waiting_code = -1;
-    return true;
 }
 
 void MainWindow_Form::Show_Record(const Response_Record &record) {
@@ -863,7 +848,7 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome, 
     case Result::Stopped:
         // A code that went out and was cut off may or may not have been taken.
         if (sent) {
-            chip_code_confirmed = false;
+            chip.In_Doubt();
         }
         Show_Readout();
         return;
@@ -873,8 +858,8 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome, 
     const QString cause = Board_Session::Cause_Text(outcome, session->Answer_Timeout_Ms());
     if (outcome.result == Result::Error_Answer) {
         // The board said it did not apply the code.
-        const QString keeps =
-            chip_code >= 0 ? QStringLiteral("code %1").arg(chip_code) : QStringLiteral("its code");
+        const QString keeps = chip.Code() >= 0 ? QStringLiteral("code %1").arg(chip.Code())
+                                               : QStringLiteral("its code");
         Logbox_Append(QStringLiteral("PPC code %1 not applied: %2; the chip keeps %3.")
                           .arg(outcome.code)
                           .arg(cause)
@@ -883,24 +868,20 @@ void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome, 
     } else {
         // No answer, or one that may be another write's: nobody knows
         // whether the chip took the code.
-        chip_code_confirmed = false;
+        chip.In_Doubt();
         Logbox_Append(QStringLiteral("PPC code %1 not confirmed: %2; the chip's code is not known.")
                           .arg(outcome.code)
                           .arg(cause),
                       Qt::red);
     }
     if (!session->Busy()) {
-        Show_Chip_Code(chip_code);
+        Show_Chip_Code(chip.Code());
     }
     Show_Readout();
 }
 
 void MainWindow_Form::Take_Chip_Code(int code) {
-    chip_code_confirmed = true;
-    if (code != chip_code) {
-        earlier_chip_code = chip_code;
-    }
-    chip_code = code;
+    chip.Acknowledged(code);
     Show_Readout();
 }
 
@@ -928,7 +909,7 @@ void MainWindow_Form::Send_Sweep() {
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
     // The chip goes back to its code after the sweep, or to the boxes' when
     // none was acknowledged.
-    code_before_sweep = chip_code >= 0 ? chip_code : wished_code;
+    code_before_sweep = chip.Code() >= 0 ? chip.Code() : wished_code;
     // The sweep goes on from the answers as they come; the click returns at
     // once. Code 0 goes out first: showing the stop button for the first
     // time costs milliseconds of styling.
@@ -955,40 +936,16 @@ void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
     }
     if (result.record && result.trusted) {
         Show_Record(*result.record);
-        chip_code = result.code;
-        chip_code_confirmed = true;
+        chip.Swept(result.code);
     }
     Show_Readout_Soon();
-}
-
-// What a sweep leaves on the chip: the code of its last row that every
-// output keeps; after rows that may carry other codes' answers, or a code
-// without its answer, the chip's code is in doubt.
-void MainWindow_Form::Take_Sweep_End(Sweep_Run::Outcome outcome) {
-    const QVector<Sweep_Run::Result> &rows = sweep_run->results();
-    const int kept = Sweep_Run::Kept(rows);
-    bool known = kept == rows.size() &&
-                 (outcome == Sweep_Run::Outcome::Done || outcome == Sweep_Run::Outcome::Stopped ||
-                  outcome == Sweep_Run::Outcome::Error_Answer);
-    int last = -1;
-    for (int i = 0; i < kept; ++i) {
-        if (rows[i].record) {
-            last = rows[i].code;
-        } else if (!rows[i].Has_Answer()) {
-            known = false;
-        }
-    }
-    if (last >= 0) {
-        chip_code = last;
-    }
-    chip_code_confirmed = known;
-    Show_Readout();
 }
 
 void MainWindow_Form::Sweep_Finished() {
     log_box->Set_Paint_Floor_Ms(0);
     const Sweep_Run::Outcome outcome = sweep_run->outcome();
-    Take_Sweep_End(outcome);
+    chip.Sweep_Ended(sweep_run->results(), outcome);
+    Show_Readout();
     switch (outcome) {
     case Sweep_Run::Outcome::Done:
         Logbox_Append_Timestamped(QStringLiteral("Sweep Done!"));
@@ -1013,18 +970,18 @@ void MainWindow_Form::Sweep_Finished() {
     Enable_Inputs(true);
     // The chip goes back to the code it had before the sweep.
     const int code = code_before_sweep;
-    const int write = ++write_number;
+    const int write = chip.Next_Write();
     session->Write_Code(
         code, 0,
         [this, code, write](const Board_Session::Write_Outcome &restored) {
-            const bool sent = Write_Ended(write);
+            const bool sent = chip.Ended(write);
             if (restored.result == Board_Session::Result::Answered) {
                 Logbox_Append_Timestamped(QStringLiteral("PPC code %1 restored").arg(code));
                 Take_Chip_Code(code);
             } else {
                 PPC_Answered(restored, sent);
             }
-            Show_Chip_Code(chip_code);
+            Show_Chip_Code(chip.Code());
         },
         {}, [this, code, write] { Write_Sent(write, code); });
 }
@@ -1171,7 +1128,7 @@ bool MainWindow_Form::Refused_By_Limit(int code) {
     // The readout goes back to what the chip holds (nothing was sent), once
     // the edit that asked for the code has shown it.
     QMetaObject::invokeMethod(
-        this, [this] { Show_Chip_Code(chip_code); }, Qt::QueuedConnection);
+        this, [this] { Show_Chip_Code(chip.Code()); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -1195,15 +1152,15 @@ void MainWindow_Form::Back_To_Acknowledged() {
                          Qt::red);
         return;
     }
-    if (earlier_chip_code < 0) {
+    if (chip.Earlier() < 0) {
         status_line->Say(QStringLiteral("No earlier acknowledged code in this connection."),
                          Qt::red);
         return;
     }
     status_line->Say(QStringLiteral("Back to PPC code %1, acknowledged before code %2.")
-                         .arg(earlier_chip_code)
-                         .arg(chip_code));
-    ui_main->ppc_in_spinbox->setValue(earlier_chip_code);
+                         .arg(chip.Earlier())
+                         .arg(chip.Code()));
+    ui_main->ppc_in_spinbox->setValue(chip.Earlier());
     PPC_Event();
 }
 

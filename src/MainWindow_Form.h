@@ -10,6 +10,7 @@
 #include "Evaluation/Flash_Job.h"
 #include "Evaluation/Lost_Board.h"
 #include "Evaluation/Setup_Store.h"
+#include "Evaluation/Chip_Code.h"
 #include "Evaluation/Sweep_Run.h"
 #include "APP/GUI_Lib/MainWIndow_Class.h"
 
@@ -148,12 +149,10 @@ private:
     void Send_PPC();
     // sent: the code went out (and may have reached the chip).
     void PPC_Answered(const Board_Session::Write_Outcome &outcome, bool sent);
-    // A write went out, or ended; Write_Ended tells whether it had gone out.
+    // A write went out.
     void Write_Sent(int write, int code);
-    bool Write_Ended(int write);
     // The board acknowledged code.
     void Take_Chip_Code(int code);
-    void Take_Sweep_End(Sweep_Run::Outcome outcome);
     // Puts the boxes back to the chip's code without writing it.
     void Show_Chip_Code(int code);
     void Show_Record(const Response_Record &record);
@@ -227,15 +226,9 @@ private:
 
     std::unique_ptr<Board_Session> session;
     std::unique_ptr<Log_Box> log_box;
-    // The code the chip last acknowledged in this connection, -1 while none
-    // was; a write that fails puts the boxes back to it.
-    int chip_code = -1;
-    // Whether the chip still holds chip_code for sure.
-    bool chip_code_confirmed = true;
-    // The code written and not answered yet, -1 when none, and its write.
-    int waiting_code = -1;
-    int waiting_write = 0;
-    int write_number = 0;
+    // What is known of the chip's code in this connection; a write that
+    // fails puts the boxes back to the code it acknowledged last.
+    Chip_Code chip;
     // Until the first connection the readout shows the calculator's result.
     bool readout_is_chip = false;
     // The code and VOUT1 text of the boxes when last handled.
@@ -264,8 +257,6 @@ private:
 
     // The firmware version of the connection, as the handshake gave it.
     QString firmware_text;
-    // The code the chip acknowledged before chip_code; -1 when none.
-    int earlier_chip_code = -1;
     std::unique_ptr<Sweep_History> sweep_history;
     Status_Line *status_line = nullptr;
     QPointer<Results_Window> results_window;
