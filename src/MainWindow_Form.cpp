@@ -152,6 +152,7 @@ MainWindow_Form::MainWindow_Form()
     connect(session.get(), &Board_Session::version, this, &MainWindow_Form::Display_Version);
     connect(session.get(), &Board_Session::version_failed, this, &MainWindow_Form::Version_Failed);
     connect(session.get(), &Board_Session::port_lost, this, &MainWindow_Form::Auto_Disconnect);
+    connect(session.get(), &Board_Session::closed, this, &MainWindow_Form::Session_Closed);
     connect(session.get(), &Board_Session::unexpected_answer, this,
             &MainWindow_Form::Unexpected_Answer);
     connect(session.get(), &Board_Session::late_answer, this,
@@ -321,7 +322,7 @@ void MainWindow_Form::Abandon_Connect() {
     if (!pending_connect) {
         return;
     }
-    session->Close();
+    Close_Session([this](bool) { Allow_Upload(); });
     End_Connect(false);
 }
 
@@ -330,7 +331,7 @@ void MainWindow_Form::Abandon_Connect() {
 void MainWindow_Form::End_Connect(bool opened) {
     const Pending_Connect connect = *std::exchange(pending_connect, std::nullopt);
     if (!opened) {
-        ui_main->hex_button->_set_enabled(!flash_job->Running() && !session->Is_Open());
+        Allow_Upload();
         Show_Status();
     }
     if (connect.done) {
@@ -360,9 +361,39 @@ void MainWindow_Form::Start_Read_Data() {
     Show_Status();
 }
 
-void MainWindow_Form::Stop_Read_Data() {
+void MainWindow_Form::Stop_Read_Data(std::function<void(bool port_was_closed)> then) {
     sweep_run->Abandon();
-    session->Close();
+    Close_Session(std::move(then));
+}
+
+// The session's threads are stopped and the port closed off this thread;
+// what needs the port closed waits for Session_Closed. While the window
+// closes the program ends: the port is closed before the link goes.
+void MainWindow_Form::Close_Session(std::function<void(bool port_was_closed)> then) {
+    if (closing_flg) {
+        after_close.clear();
+        const bool port_was_closed = session->Close();
+        if (then) {
+            then(port_was_closed);
+        }
+        return;
+    }
+    if (then) {
+        after_close.push_back(std::move(then));
+    }
+    session->Close_Async();
+}
+
+void MainWindow_Form::Session_Closed(bool port_was_closed) {
+    const std::vector<std::function<void(bool)>> waiting = std::exchange(after_close, {});
+    for (const std::function<void(bool)> &then : waiting) {
+        then(port_was_closed);
+    }
+}
+
+void MainWindow_Form::Allow_Upload() {
+    ui_main->hex_button->_set_enabled(!flash_job->Running() && !session->Is_Open() &&
+                                      !session->Is_Opening() && !session->Is_Closing());
 }
 
 void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
@@ -397,16 +428,19 @@ void MainWindow_Form::Version_Failed(const QString &reason) {
     if (line.endsWith(QLatin1Char('.'))) {
         line.chop(1);
     }
-    Stop_Read_Data();
+    const bool wait_on = std::exchange(coming_back, false);
+    Stop_Read_Data([this, wait_on](bool) {
+        Allow_Upload();
+        // A board that came back but does not answer yet: wait on, once its
+        // port is closed, unless another connection was asked for meanwhile.
+        if (wait_on && !session->Is_Open() && !pending_connect) {
+            Wait_For_Board();
+        }
+    });
     Logbox_Append(line + QStringLiteral(": is this the controller board, and is its firmware "
                                         "running?"),
                   Qt::red);
     Show_Disconnected();
-    if (coming_back) {
-        // A board that came back but does not answer yet: wait on.
-        coming_back = false;
-        Wait_For_Board();
-    }
 }
 
 // What a listing found: the connected adapter's serial number, a lost board
@@ -419,7 +453,8 @@ void MainWindow_Form::Ports_Listed(const Port_List &ports) {
             }
         }
     }
-    if (board_wait.isActive() && !flash_job->Running() && !pending_connect) {
+    if (board_wait.isActive() && !flash_job->Running() && !pending_connect &&
+        !session->Is_Closing()) {
         Take_Found_Board(ports);
     }
     if (setup_port_wish) {
@@ -460,6 +495,9 @@ void MainWindow_Form::Look_For_Board() {
     }
     if (pending_connect) {
         return; // the last look's open is under way
+    }
+    if (session->Is_Closing()) {
+        return; // the port is not closed yet
     }
     port_lister->List();
 }
@@ -527,6 +565,10 @@ void MainWindow_Form::Enable_Inputs(bool en) {
 }
 
 void MainWindow_Form::Disconnect_Device() {
+    Disconnect_And({});
+}
+
+void MainWindow_Form::Disconnect_And(std::function<void()> then) {
     const QString opening_port = session->Opening_Port();
     Abandon_Connect();
     if (board_wait.isActive()) {
@@ -535,26 +577,41 @@ void MainWindow_Form::Disconnect_Device() {
         Logbox_Append(QStringLiteral("Stopped waiting for the board on %1.").arg(connected_port),
                       Qt::darkGreen);
         Show_Disconnected();
+        if (then) {
+            then();
+        }
         return;
     }
     if (!opening_port.isEmpty()) {
         // Nothing was connected yet: the open is let go.
         Logbox_Append(QStringLiteral("Stopped connecting to %1.").arg(opening_port), Qt::darkGreen);
         Show_Disconnected();
+        if (then) {
+            then();
+        }
         return;
     }
     ui_main->disconnect_button->_set_enabled(false);
     disconnecting_flg = true;
     sweep_run->Abandon();
     disconnecting_flg = false;
-    if (session->Close()) {
-        Logbox_Append(QStringLiteral("-- Successfully Disconnected to Device --"), Qt::darkGreen);
-        Show_Disconnected();
-    } else {
-        Logbox_Append(QStringLiteral("-- Error Disconnecting to Device. Please Check Port --"),
-                      Qt::red);
-    }
-    ui_main->disconnect_button->_set_enabled(true);
+    // Nothing more is written while the port closes.
+    Enable_Inputs(false);
+    // Told once the port is really closed.
+    Close_Session([this, then = std::move(then)](bool port_was_closed) {
+        if (port_was_closed) {
+            Logbox_Append(QStringLiteral("-- Successfully Disconnected to Device --"),
+                          Qt::darkGreen);
+            Show_Disconnected();
+        } else {
+            Logbox_Append(QStringLiteral("-- Error Disconnecting to Device. Please Check Port --"),
+                          Qt::red);
+        }
+        ui_main->disconnect_button->_set_enabled(true);
+        if (then) {
+            then();
+        }
+    });
 }
 
 void MainWindow_Form::Show_Disconnected() {
@@ -569,7 +626,7 @@ void MainWindow_Form::Show_Disconnected() {
     Show_Readout();
     Show_Status();
     Enable_Inputs(false);
-    ui_main->hex_button->_set_enabled(!flash_job->Running());
+    Allow_Upload();
     ui_main->export_button->_set_enabled(true);
     ui_main->verbose_button->_set_enabled(true);
     ui_main->clear_button->_set_enabled(true);
@@ -578,10 +635,12 @@ void MainWindow_Form::Show_Disconnected() {
 void MainWindow_Form::Auto_Disconnect() {
     if (!auto_disconnect_flg) {
         auto_disconnect_flg = true;
-        Disconnect_Device();
-        Logbox_Append(QStringLiteral("The board was lost (unplugged or stopped answering)."),
-                      Qt::red);
-        Wait_For_Board();
+        // The board is waited for once its port is closed.
+        Disconnect_And([this] {
+            Logbox_Append(QStringLiteral("The board was lost (unplugged or stopped answering)."),
+                          Qt::red);
+            Wait_For_Board();
+        });
     }
 }
 

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAbstractButton;
 class QApplication;
@@ -113,13 +114,23 @@ private:
     void Add_Shortcut(QAbstractButton *button, const char *key, bool when_shown = true);
     void Show_Port_Window();
     void Show_Hex_Window();
-    void Stop_Read_Data();
+    // then(port_was_closed) follows once the port is really closed.
+    void Stop_Read_Data(std::function<void(bool port_was_closed)> then = {});
+    // Closes the session without waiting; then(port_was_closed) follows once
+    // the port is really closed (at once while the window closes).
+    void Close_Session(std::function<void(bool port_was_closed)> then);
+    void Session_Closed(bool port_was_closed);
+    // The uploader's button is on only while no port is open, being opened
+    // or being closed, and no upload runs.
+    void Allow_Upload();
     void Port_Opened(bool opened);
     void Abandon_Connect();
     void End_Connect(bool opened);
     void Display_Version(int major, int feature, int minor);
     void Version_Failed(const QString &reason);
     void Disconnect_Device();
+    // then follows once the disconnect has been told in the log.
+    void Disconnect_And(std::function<void()> then);
     void Auto_Disconnect();
     void Show_Disconnected();
     void Ports_Listed(const Port_List &ports);
@@ -221,6 +232,8 @@ private:
         Connect_Done done;
     };
     std::optional<Pending_Connect> pending_connect;
+    // What waits for the session's close under way.
+    std::vector<std::function<void(bool port_was_closed)>> after_close;
     // Writes the sweep's codes, paces them by the answers and keeps the results.
     std::unique_ptr<Sweep_Run> sweep_run;
 

@@ -51,6 +51,7 @@ private slots:
     void newest_write_replaces_a_waiting_one();
     void open_without_waiting_data();
     void open_without_waiting();
+    void close_without_waiting();
 
 private:
     Sweep_Run::Outcome Sweep(Sweep_Run &sweep);
@@ -315,8 +316,12 @@ void tst_board_session::open_without_waiting() {
         session.reset();
         break;
     }
-    // Time for the opener to end, and for any verdict to come.
+    // Time for the opener to end, and for any verdict to come; an open asked
+    // again follows the close of the one let go.
     QTest::qWait(300);
+    if (session && then == While_Opening::Close_And_Open_Again) {
+        QTRY_COMPARE(finished.count(), 1);
+    }
     if (!session) {
         QVERIFY(!Serial_Port_Object::instance().is_open());
         session = std::make_unique<Board_Session>(*link);
@@ -326,7 +331,8 @@ void tst_board_session::open_without_waiting() {
     const int told = finished.count();
     QCOMPARE(told, then == While_Opening::Close ? 0 : 1);
     if (told == 0) {
-        // Let go: the port was closed again, and opens for the next connect.
+        // Let go: the port is closed again, and opens for the next connect.
+        QTRY_VERIFY(!session->Is_Closing());
         QVERIFY(!Serial_Port_Object::instance().is_open());
         QVERIFY(!session->Is_Open());
         QVERIFY(Open());
@@ -346,6 +352,51 @@ void tst_board_session::open_without_waiting() {
     session->Read_Version();
     QVERIFY(version.wait(5000));
     QCOMPARE(board->receivedFrames().size(), 3);
+}
+
+// The session closes at once and the port off the calling thread: closed()
+// follows once the port is closed, never from within the call, and an open
+// asked for meanwhile starts after it.
+void tst_board_session::close_without_waiting() {
+    QVERIFY(Open());
+    QSignalSpy closed(session.get(), &Board_Session::closed);
+    QSignalSpy finished(session.get(), &Board_Session::open_finished);
+    bool stopped = false;
+    session->Write_Code(5, session->Quiet_Ms(), [&](const Board_Session::Write_Outcome &o) {
+        stopped = o.result == Board_Session::Result::Stopped;
+    });
+    session->Close_Async();
+    QVERIFY(stopped);
+    QVERIFY(!session->Is_Open());
+    QVERIFY(session->Is_Closing());
+    QCOMPARE(closed.count(), 0);
+    session->Open_Async(board->portPath());
+    QVERIFY(session->Is_Opening());
+    QCOMPARE(session->Opening_Port(), board->portPath());
+    QVERIFY(closed.wait(5000));
+    QCOMPARE(closed.first().first().toBool(), true);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toBool(), true);
+    QVERIFY(session->Is_Open());
+    QVERIFY(Serial_Port_Object::instance().is_open());
+
+    // Closing twice is one close, told once.
+    session->Close_Async();
+    session->Close_Async();
+    QVERIFY(closed.wait(5000));
+    QCOMPARE(closed.count(), 2);
+    QCOMPARE(closed.last().first().toBool(), true);
+    QVERIFY(!Serial_Port_Object::instance().is_open());
+    QVERIFY(!session->Is_Closing());
+
+    // Nothing open: told all the same, that nothing was closed.
+    session->Close_Async();
+    QCOMPARE(closed.count(), 2);
+    QVERIFY(closed.wait(5000));
+    QCOMPARE(closed.last().first().toBool(), false);
+    QTest::qWait(50);
+    QCOMPARE(closed.count(), 3);
+    QCOMPARE(finished.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_board_session)

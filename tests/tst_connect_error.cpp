@@ -393,7 +393,7 @@ void tst_connect_error::remembered_port_is_chosen_first() {
         mw.show();
         Connect(mw, second);
         QTest::mouseClick(mw.ui_main->disconnect_button, Qt::LeftButton);
-        QCOMPARE(Log_Lines(mw).last().text, DISCONNECTED);
+        QTRY_COMPARE(Log_Lines(mw).last().text, DISCONNECTED);
         mw.close();
     }
     // A later run: the remembered port stands ready without opening the list,

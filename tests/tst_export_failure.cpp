@@ -82,6 +82,7 @@ void tst_export_failure::red_line() {
         QTest::mouseClick(mw.ui_main->sweep_button, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !mw.Session().Line_Busy(); }, 20000));
         QTest::mouseClick(mw.ui_main->disconnect_button, Qt::LeftButton);
+        QTRY_COMPARE(Count_Messages(mw, DISCONNECTED), 1);
     }
     mw.Logbox_Append("-- Activated Verbose Mode --", Qt::darkGreen);
     mw.save_file_name = [&](QString *filter) {

@@ -359,7 +359,7 @@ void tst_main_window::connect_through_port_window() {
     QCOMPARE(Log_Lines(mw).last().colour, DARK_GREEN);
 
     QTest::mouseClick(ui.disconnect_button, Qt::LeftButton);
-    QCOMPARE(Log_Lines(mw).last().text, DISCONNECTED);
+    QTRY_COMPARE(Log_Lines(mw).last().text, DISCONNECTED);
     QCOMPARE(Log_Lines(mw).last().colour, DARK_GREEN);
     Check_Disconnected_Look(ui);
     QVERIFY(mw.close());
@@ -383,6 +383,8 @@ void tst_main_window::silent_board_leaves_window_awaiting_version() {
     QTRY_COMPARE_WITH_TIMEOUT(Log_Lines(mw).last().text, gave_up, 3000);
     QCOMPARE(Log_Lines(mw).last().colour, RED);
     QCOMPARE(Log_Lines(mw).size(), 1);
+    // The upload button comes back once the port is closed.
+    QTRY_VERIFY(mw.ui_main->hex_button->isEnabled());
     Check_Disconnected_Look(*mw.ui_main);
 
     // The same port, now with a board that answers.

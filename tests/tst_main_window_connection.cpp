@@ -1,8 +1,11 @@
 #include "tst_main_window_fixture.h"
 
 #include "APP/GUI_Worker.h"
+#include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
+#include "ProcessInfo.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -58,6 +61,7 @@ private slots:
     void answer_queued_before_disconnect_in_sweep();
     void loss_queued_before_manual_disconnect();
     void disconnect_button_ends_the_next_connection();
+    void disconnect_waits_off_the_window_thread();
     void window_answers_during_the_real_settle();
 
 private:
@@ -100,11 +104,13 @@ void tst_main_window_connection::answer_queued_before_disconnect() {
     answers.acquire(answers.available());
     Answer(*board, 37);
     QVERIFY(answers.tryAcquire(1, 5000));
-    // The answer waits in the event queue while the user disconnects.
+    // The answer waits in the event queue while the user disconnects; it is
+    // delivered while the port closes, and acts on nothing.
     mw->ui_main->disconnect_button->click();
-    QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    QTRY_COMPARE(Last_Line(*mw), DISCONNECTED);
     QCoreApplication::processEvents();
     QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    QCOMPARE(Count_Messages(*mw, RESPONSE), 0);
     Check_Disconnected_Look(*mw->ui_main);
 
     // Nor does its record turn up with the next connection's first answer.
@@ -146,7 +152,7 @@ void tst_main_window_connection::answer_queued_before_disconnect_in_sweep() {
 
     QVERIFY(answer_queued);
     QVERIFY(!ui.sweep_stop_button->isVisible());
-    QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    QTRY_COMPARE(Last_Line(*mw), DISCONNECTED);
     QTest::qWait(20);
     QCOMPARE(Last_Line(*mw), DISCONNECTED);
     QCOMPARE(Count_Messages(*mw, QStringLiteral("Sweep stopped at PPC code 0.")), 1);
@@ -161,7 +167,7 @@ void tst_main_window_connection::loss_queued_before_manual_disconnect() {
     QVERIFY(answers.tryAcquire(1, 5000));
     // The user disconnects before the window has heard of the loss.
     mw->ui_main->disconnect_button->click();
-    QCOMPARE(Last_Line(*mw), DISCONNECTED);
+    QTRY_COMPARE(Last_Line(*mw), DISCONNECTED);
     QCoreApplication::processEvents();
     QCOMPARE(Last_Line(*mw), DISCONNECTED);
     QCOMPARE(Count_Messages(*mw, DISCONNECT_ERROR), 0);
@@ -181,9 +187,69 @@ void tst_main_window_connection::disconnect_button_ends_the_next_connection() {
         QVERIFY(ui.disconnect_button->isVisible());
         QVERIFY(ui.disconnect_button->isEnabled());
         QTest::mouseClick(ui.disconnect_button, Qt::LeftButton);
-        QCOMPARE(Count_Messages(*mw, DISCONNECTED), connection);
+        QTRY_COMPARE(Count_Messages(*mw, DISCONNECTED), connection);
         Check_Disconnected_Look(ui);
     }
+}
+
+// Disconnect returns at once: the worker's stop and the port's close are
+// waited for off the window's thread, whose event loop goes on turning
+// meanwhile. The worker is held inside its signal until the window's next
+// turn: a close that waited for it on the window's thread would have ended
+// (after its 2 s time-out) before that turn came. The disconnect is told, and
+// an upload allowed, once the port is really closed.
+void tst_main_window_connection::disconnect_waits_off_the_window_thread() {
+    UI_MainWindow &ui = *mw->ui_main;
+    gui_worker *worker = mw->Worker();
+    QSemaphore held;
+    QSemaphore go_on;
+    const QMetaObject::Connection hold = connect(
+        worker, &gui_worker::answers_signal, worker,
+        [&] {
+            held.release();
+            go_on.tryAcquire(1, 10000);
+        },
+        Qt::DirectConnection);
+    // The worker is let go however the test ends.
+    const auto let_go = qScopeGuard([&] {
+        disconnect(hold);
+        go_on.release();
+    });
+    const int frames_before = board->receivedFrames().size();
+    Type_Into(ui.ppc_in_spinbox, QStringLiteral("37"));
+    QVERIFY(board->waitForFrames(frames_before + 1, 5000));
+    Answer(*board, 37);
+    QVERIFY(held.tryAcquire(1, 5000));
+
+    int told_at_next_turn = -1;
+    bool open_at_next_turn = false;
+    QTimer::singleShot(0, this, [&] {
+        told_at_next_turn = Count_Messages(*mw, DISCONNECTED);
+        open_at_next_turn = Serial_Port_Object::instance().is_open();
+        go_on.release();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ui.disconnect_button->click();
+    const qint64 click_ms = clock.elapsed();
+    // Nothing is told, and no upload may start, while the port is open.
+    QCOMPARE(Count_Messages(*mw, DISCONNECTED), 0);
+    QVERIFY(Serial_Port_Object::instance().is_open());
+    QVERIFY(!ui.hex_button->isEnabled());
+    QVERIFY(!ui.disconnect_button->isEnabled());
+    QTRY_VERIFY(told_at_next_turn >= 0);
+    QCOMPARE(told_at_next_turn, 0);
+    QVERIFY(open_at_next_turn);
+    QTRY_COMPARE(Count_Messages(*mw, DISCONNECTED), 1);
+    QVERIFY(!Serial_Port_Object::instance().is_open());
+    QCOMPARE(Count_Messages(*mw, DISCONNECT_ERROR), 0);
+    QCOMPARE(Count_Messages(*mw, RESPONSE), 0);
+    Check_Disconnected_Look(ui);
+    // The worker was let go at once, long before its stop's 2 s time-out.
+    QVERIFY2(click_ms < (SANITIZED ? 1000 : 250), qPrintable(QString::number(click_ms)));
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    // The thread that closed the port lives only while it closes.
+    QTRY_COMPARE(threadsNamed({QStringLiteral("port-closer")}), 0);
 }
 
 // The board's 2 s after the port opens pass without the window waiting in

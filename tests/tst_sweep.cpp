@@ -309,7 +309,7 @@ void tst_sweep::disconnect_during_sweep() {
         QTest::mouseClick(ui.disconnect_button, Qt::LeftButton);
     });
     QVERIFY(Sweep());
-    QCOMPARE(Count_Messages(*mw, DISCONNECTED), 1);
+    QTRY_COMPARE(Count_Messages(*mw, DISCONNECTED), 1);
     QVERIFY(ui.connect_button->isVisible());
     QVERIFY(ui.sweep_button->isVisible());
     QVERIFY(!ui.sweep_stop_button->isVisible());

@@ -604,7 +604,7 @@ void tst_sweep_results::status_line_is_legible() {
     Connect(*mw, *board);
     status.Say(QStringLiteral("Sweep results: Ctrl+T"), Qt::darkGreen);
     QTest::mouseClick(mw->ui_main->disconnect_button, Qt::LeftButton);
-    QCOMPARE(status.Message(), QString());
+    QTRY_COMPARE(status.Message(), QString());
 }
 
 // The command line gives the same context: in the CSV when asked, and in

@@ -21,6 +21,9 @@ constexpr int WORKER_STOP_MS = 2000;
 // The link gives up an open after 10 s, and on a port thread that has not
 // ended after 10 s more.
 constexpr int OPENER_STOP_MS = 25000;
+// A close stops the worker (2 s at most), the device module's reader (1 s)
+// and the port's thread (2 s, after its flush).
+constexpr int CLOSER_STOP_MS = 15000;
 // A time-out that fires this much after its time found the program stopped
 // or starved (Ctrl-Z, a loaded machine): the answer may be on its way up.
 constexpr std::int64_t LATE_TIMER_NS = 20'000'000;
@@ -78,8 +81,9 @@ Board_Session::Board_Session(APP_Wrapper &link, QObject *parent)
 }
 
 Board_Session::~Board_Session() {
-    // The worker and an open under way use the link: they end before
-    // anything else goes.
+    // The worker, an open and a close under way use the link: they end
+    // before anything else goes.
+    Wait_For_Closer();
     Wait_For_Opener();
     Stop_Worker();
     if (open_) {
@@ -162,6 +166,13 @@ QString Board_Session::No_Answer_Text(int code, int timeout_ms) {
         .arg(Seconds_Text(timeout_ms));
 }
 
+QString Board_Session::Opening_Port() const {
+    if (attempt_ && !attempt_->abandoned) {
+        return attempt_->wish.port;
+    }
+    return next_open_ ? next_open_->port : QString();
+}
+
 QString Board_Session::Open_Failure(Connect_Error::Reader reader) const {
     return Connect_Error::Explain(failed_port_, open_error_, reader);
 }
@@ -204,6 +215,11 @@ Board_Session::Link_Open Board_Session::Open_Link(APP_Wrapper &link) {
 }
 
 bool Board_Session::Open(const QString &port, int baud) {
+    if (closing_ && !Wait_For_Closer()) {
+        failed_port_ = port;
+        open_error_ = {QSerialPort::OpenError, QStringLiteral("the port is being closed")};
+        return false;
+    }
     if (!Open_Allowed(port)) {
         return false;
     }
@@ -212,8 +228,9 @@ bool Board_Session::Open(const QString &port, int baud) {
 }
 
 void Board_Session::Open_Async(const QString &port, int baud) {
-    if (attempt_ && attempt_->abandoned) {
-        // The abandoned open still runs on the link: this one follows it.
+    if (Is_Closing()) {
+        // An abandoned open or a close still runs on the link: this one
+        // follows it.
         next_open_ = Open_Wish{port, baud};
         return;
     }
@@ -245,10 +262,10 @@ void Board_Session::Opener_Finished() {
     }
     if (attempt->abandoned) {
         if (result.opened) {
-            link_.APP_Close();
-        }
-        if (std::optional<Open_Wish> next = std::exchange(next_open_, std::nullopt)) {
-            Open_Async(next->port, next->baud);
+            // Closed again off this thread; the close ends what was abandoned.
+            Start_Closer(true);
+        } else {
+            Close_Ended(false);
         }
         return;
     }
@@ -330,12 +347,18 @@ void Board_Session::Stop_Worker() {
         return;
     }
     worker_->Set_Pause(true);
-    worker_thread_.quit();
-    if (!worker_thread_.wait(QDeadlineTimer(WORKER_STOP_MS))) {
+    Wait_For_Worker(worker_thread_, *worker_);
+}
+
+// On whichever thread closes: the worker was told to pause.
+void Board_Session::Wait_For_Worker(QThread &thread, gui_worker &worker) {
+    thread.quit();
+    if (!thread.wait(QDeadlineTimer(WORKER_STOP_MS))) {
         qWarning() << "Board session: the response worker did not stop within 2 s";
         return;
     }
-    worker_->Wait_Until_Stopped();
+    // Everything the worker did is ordered before what this thread does next.
+    worker.Wait_Until_Stopped();
 }
 
 void Board_Session::Tell_Dropped() {
@@ -346,14 +369,114 @@ void Board_Session::Tell_Dropped() {
 }
 
 bool Board_Session::Close() {
+    // Whoever closes now waits: no closed() follows for a close before.
+    closed_owed_ = false;
+    if (closing_ && !Wait_For_Closer()) {
+        // The port is still being closed on the closer thread.
+        Close_Here();
+        return false;
+    }
+    Stop_Worker();
+    const bool was_open = Close_Here();
+    return was_open && link_.APP_Close();
+}
+
+void Board_Session::Close_Async() {
+    closed_owed_ = true;
+    // The worker stops on the closer thread; from now on it hands nothing
+    // more to this connection.
+    worker_->Set_Pause(true);
+    const bool was_open = Close_Here();
+    if (Is_Closing()) {
+        return; // the close or the abandoned open under way tells closed()
+    }
+    if (!was_open && !worker_thread_.isRunning()) {
+        // Nothing to close: told all the same, never from within the call.
+        QTimer::singleShot(0, this, [this] {
+            if (!Is_Closing()) {
+                Close_Ended(false);
+            }
+        });
+        return;
+    }
+    Start_Closer(was_open);
+}
+
+void Board_Session::Start_Closer(bool close_port) {
+    closing_ = std::make_shared<Close_Attempt>();
+    const std::shared_ptr<Close_Attempt> attempt = closing_;
+    QThread *const worker_thread = &worker_thread_;
+    gui_worker *const worker = worker_.get();
+    APP_Wrapper *const link = &link_;
+    closer_ = QThread::create([worker_thread, worker, link, close_port, attempt] {
+        if (worker_thread->isRunning()) {
+            Wait_For_Worker(*worker_thread, *worker);
+        }
+        const bool port_closed = close_port && link->APP_Close();
+        const std::lock_guard<std::mutex> hand_back(attempt->lock);
+        attempt->port_closed = port_closed;
+    });
+    closer_->setObjectName(QStringLiteral("port-closer"));
+    connect(closer_, &QThread::finished, closer_, &QObject::deleteLater);
+    connect(closer_, &QThread::finished, this, [this, attempt] { Closer_Finished(attempt); });
+    closer_->start();
+}
+
+void Board_Session::Closer_Finished(const std::shared_ptr<Close_Attempt> &attempt) {
+    if (attempt != closing_) {
+        return; // already waited for
+    }
+    bool port_closed = false;
+    {
+        const std::lock_guard<std::mutex> taken(attempt->lock);
+        port_closed = attempt->port_closed;
+    }
+    closing_.reset();
+    Close_Ended(port_closed);
+}
+
+// The port is closed and the worker stopped: an open that waited starts, and
+// a Close_Async() is told.
+void Board_Session::Close_Ended(bool port_closed) {
+    if (std::optional<Open_Wish> next = std::exchange(next_open_, std::nullopt)) {
+        Open_Async(next->port, next->baud);
+    }
+    if (std::exchange(closed_owed_, false)) {
+        emit closed(port_closed);
+    }
+}
+
+// For Close(), Open() and the destructor, which may wait: false when the
+// close did not end in time.
+bool Board_Session::Wait_For_Closer() {
+    if (!closing_) {
+        return true;
+    }
+    if (closer_ && !closer_->wait(QDeadlineTimer(CLOSER_STOP_MS))) {
+        qWarning() << "Board session: the port's close did not end within" << CLOSER_STOP_MS / 1000
+                   << "s";
+        return false;
+    }
+    {
+        // Orders the closer's work before what follows here.
+        const std::lock_guard<std::mutex> taken(closing_->lock);
+    }
+    closing_.reset();
+    closed_owed_ = false;
+    next_open_.reset();
+    return true;
+}
+
+// Everything of a close that happens on this thread; true when the session
+// was open.
+bool Board_Session::Close_Here() {
     if (attempt_) {
         attempt_->abandoned = true;
-        next_open_.reset();
     }
+    next_open_.reset();
     settle_timer_.stop();
     calm_timer_.stop();
     recovery_timer_.stop();
-    Stop_Worker();
     // What was lost is told however the connection ends.
     if (open_) {
         Tell_Dropped();
@@ -382,7 +505,7 @@ bool Board_Session::Close() {
             held.done(outcome);
         }
     }
-    return was_open && link_.APP_Close();
+    return was_open;
 }
 
 void Board_Session::Drop_Waiting() {

@@ -106,7 +106,8 @@ public:
     int Recovery_Ms() const;
 
     // Opens the port and starts the worker; after the settle time the line
-    // is cleared and ready() follows. A port whose lock file names another
+    // is cleared and ready() follows. A close under way is waited for first
+    // (bounded), as Close() does. A port whose lock file names another
     // running program is not opened. On failure returns false and
     // Open_Failure() says why, for the window or the command line.
     bool Open(const QString &port, int baud = DEFAULT_BAUD);
@@ -115,17 +116,29 @@ public:
     // this thread, once per call, never from within it. Close() while the
     // port is being opened abandons the open: the port is closed again once
     // it opened, and no open_finished() follows. An open asked for while an
-    // abandoned one still runs starts when that one has ended.
+    // abandoned one still runs, or while the port is being closed, starts
+    // when that has ended.
     void Open_Async(const QString &port, int baud = DEFAULT_BAUD);
-    // Between Open_Async() and its open_finished().
-    bool Is_Opening() const { return attempt_ && !attempt_->abandoned; }
+    // Between Open_Async() and its open_finished(), also while the open waits
+    // for a close to end.
+    bool Is_Opening() const { return (attempt_ && !attempt_->abandoned) || next_open_.has_value(); }
     // The port being opened; empty when none.
-    QString Opening_Port() const { return Is_Opening() ? attempt_->wish.port : QString(); }
+    QString Opening_Port() const;
     QString Open_Failure(Connect_Error::Reader reader = Connect_Error::Reader::Window) const;
     // Stops the worker (bounded wait) and closes the port; commands waiting
     // end with Result::Stopped. true when an open port was closed; an open
-    // under way is abandoned (false).
+    // under way is abandoned (false). A close under way (Close_Async) is
+    // waited for first (bounded), and its closed() does not follow.
     bool Close();
+    // The same without waiting: the session is closed at once (commands
+    // waiting end with Result::Stopped, nothing more is taken from the
+    // worker), while the worker's stop and the port's close run on a thread
+    // of their own. closed() follows on this thread, never from within the
+    // call; a Close_Async() while a close runs, or while an abandoned open
+    // still runs, is told by that one's closed().
+    void Close_Async();
+    // Between Close_Async() (or an abandoned open) and the port being closed.
+    bool Is_Closing() const { return closing_ || (attempt_ && attempt_->abandoned); }
     bool Is_Open() const { return open_; }
     bool Is_Ready() const { return ready_; }
     // Whether a command is being written or waits.
@@ -202,6 +215,9 @@ signals:
     void answers_dropped(qint64 count);
     // The port failed (unplugged, board gone); the owner closes the session.
     void port_lost();
+    // The end of Close_Async(): the worker has stopped and the port is
+    // closed; port_was_closed when an open port was closed by it.
+    void closed(bool port_was_closed);
     // Nothing in flight, unconfirmed or in doubt any more (Line_Busy false).
     void line_quiet();
 
@@ -255,6 +271,12 @@ private:
         std::mutex lock;
         Link_Open result;
     };
+    // The worker's stop and the port's close on the closer thread; the
+    // result is handed back under the lock.
+    struct Close_Attempt {
+        std::mutex lock;
+        bool port_closed = false;
+    };
     bool Open_Allowed(const QString &port);
     void Set_Line(const QString &port, int baud);
     static Link_Open Open_Link(APP_Wrapper &link);
@@ -281,6 +303,12 @@ private:
     void Tell_Dropped();
     void Maybe_Quiet();
     void Stop_Worker();
+    static void Wait_For_Worker(QThread &thread, gui_worker &worker);
+    bool Close_Here();
+    void Start_Closer(bool close_port);
+    void Closer_Finished(const std::shared_ptr<Close_Attempt> &attempt);
+    bool Wait_For_Closer();
+    void Close_Ended(bool port_closed);
     void Version_Step(int cmd);
     void Measure_Link(std::int64_t round_trip_ns, int frames, bool names_request = false);
     void Confirm(Unconfirmed held, bool by_quiet);
@@ -293,8 +321,14 @@ private:
     // The thread of an open under way, and the open itself; one at a time.
     QPointer<QThread> opener_;
     std::shared_ptr<Open_Attempt> attempt_;
-    // Asked while an abandoned open still ran.
+    // Asked while an abandoned open or a close still ran.
     std::optional<Open_Wish> next_open_;
+    // The thread of a close under way, and the close itself; one at a time,
+    // never while an open runs.
+    QPointer<QThread> closer_;
+    std::shared_ptr<Close_Attempt> closing_;
+    // A Close_Async() waits for its closed().
+    bool closed_owed_ = false;
     QTimer settle_timer_;
     QTimer answer_limit_;
     QTimer deadline_timer_;
