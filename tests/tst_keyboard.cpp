@@ -287,7 +287,8 @@ void tst_keyboard::connection_and_sweep_shortcuts() {
     QTRY_VERIFY(ui.sweep_button->isVisible());
     QCOMPARE(Count_Messages(mw, QStringLiteral("Sweep stopped at PPC code 0.")), 1);
     QTest::keySequence(&mw, QKeySequence(QStringLiteral("Ctrl+Shift+O")));
-    QCOMPARE(Count_Messages(mw, DISCONNECTED), 1);
+    // Said once the port is closed, off the window's thread.
+    QTRY_COMPARE(Count_Messages(mw, DISCONNECTED), 1);
     QVERIFY(ui.connect_button->isVisible());
     QVERIFY(ui.connect_button->toolTip().endsWith(QStringLiteral(" (Ctrl+O)")));
     QVERIFY(ui.disconnect_button->toolTip().endsWith(QStringLiteral(" (Ctrl+Shift+O)")));
