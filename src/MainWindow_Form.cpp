@@ -31,6 +31,7 @@
 #include "Evaluation/Whole_File.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDateTime>
@@ -232,6 +233,12 @@ MainWindow_Form::~MainWindow_Form() {
     delete port_lister;
     // The worker uses the facade: it must be stopped before either goes.
     sweep_run->Abandon();
+    // A sweep still being written to the data folder is kept before the
+    // program ends.
+    if (!Background_Tasks::Wait(BACKGROUND_END_MS)) {
+        qWarning() << "Main window: work in the background did not end within"
+                   << BACKGROUND_END_MS / 1000 << "s";
+    }
     session->Close();
     delete port_window.data();
     delete hex_window.data();

@@ -57,6 +57,8 @@ public:
     std::function<QString(QString *selected_filter)> save_file_name;
     static const QString TEXT_FILTER;
     static constexpr int SWEEP_PAINT_MS = 100;
+    // How long a closing window lets work in the background end.
+    static constexpr int BACKGROUND_END_MS = 5000;
     static const QString SWEEP_CSV_FILTER;
     static const QString SWEEP_SEMICOLON_CSV_FILTER;
     static const QString SWEEP_JSON_FILTER;

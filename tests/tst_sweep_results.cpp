@@ -9,6 +9,7 @@
 #include "APP/Status_Line.h"
 #include "APP/Sweep_Table_Model.h"
 #include "Cli_Run.h"
+#include "Evaluation/Background_Task.h"
 #include "Evaluation/PPC_Calculator.h"
 #include "Evaluation/Sweep_History.h"
 #include "Evaluation/Sweep_Record_Reader.h"
@@ -29,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtCharts/QChartView>
+
+#include <atomic>
 
 using namespace fixture;
 
@@ -110,6 +113,7 @@ private slots:
     void row_marks();
     void kept_sweeps_reopen_in_a_fresh_window();
     void sweep_not_kept_is_one_red_line();
+    void window_closed_as_a_sweep_ends_keeps_it();
     void sweep_files_open_as_overlays();
     void command_line_compare();
     void command_line_csv_form();
@@ -800,6 +804,41 @@ void tst_sweep_results::sweep_not_kept_is_one_red_line() {
     QTRY_COMPARE(Count_Messages(*mw, said), 2);
     QCOMPARE(mw->Sweeps().Count(), 2);
     QCOMPARE(Read_Bytes(Sweep_Store::Folder()), QByteArray("a file, not a folder"));
+}
+
+// The window closed at once as a sweep ends: the sweep, being kept on a
+// thread of its own, is whole on disk before the window is gone; a closing
+// window lets such work end (here one that takes 300 ms) before it goes.
+void tst_sweep_results::window_closed_as_a_sweep_ends_keeps_it() {
+    QVERIFY(Connect_Window());
+    connect(&mw->Sweeps(), &Sweep_History::sweep_finished, this,
+            [this] { QTimer::singleShot(0, this, [this] { mw.reset(); }); });
+    QTest::mouseClick(mw->ui_main->sweep_button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !mw; }, 20000));
+    const QStringList kept = Sweep_Store::Files();
+    QCOMPARE(kept.size(), 1);
+    // Whole: every code's row, up to the last.
+    const QList<QByteArray> lines = Read_Bytes(kept.first()).trimmed().split('\n');
+    QVERIFY(lines.last().startsWith("255,"));
+    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                           [](const QByteArray &line) { return !line.startsWith('#'); }),
+             1 + 256);
+
+    mw = std::make_unique<MainWindow_Form>();
+    std::atomic<bool> ended{false};
+    Run_In_Background<bool>(
+        mw.get(), QStringLiteral("slow-work"),
+        [&ended] {
+            QThread::msleep(300);
+            ended = true;
+            return true;
+        },
+        [](bool) {});
+    QElapsedTimer closing;
+    closing.start();
+    mw.reset();
+    QVERIFY(ended);
+    QVERIFY(closing.elapsed() >= 200);
 }
 
 // kolvane-ppc's CSV, with and without its context, opens beside the sweeps

@@ -14,11 +14,46 @@
 #include <QString>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+
+// How many background works are running, so that a program about to end can
+// let them finish first (a sweep being kept, say).
+class Background_Tasks {
+public:
+    static void Started() {
+        const std::lock_guard<std::mutex> hold(State().lock);
+        ++State().running;
+    }
+    static void Ended() {
+        const std::lock_guard<std::mutex> hold(State().lock);
+        --State().running;
+        State().changed.notify_all();
+    }
+    // Waits at most ms for every running work to end; false when some still
+    // runs. Only for a program that is ending.
+    static bool Wait(int ms) {
+        std::unique_lock<std::mutex> hold(State().lock);
+        return State().changed.wait_for(hold, std::chrono::milliseconds(ms),
+                                        [] { return State().running == 0; });
+    }
+
+private:
+    struct Shared_State {
+        std::mutex lock;
+        std::condition_variable changed;
+        int running = 0;
+    };
+    static Shared_State &State() {
+        static Shared_State state;
+        return state;
+    }
+};
 
 template <typename Result>
 void Run_In_Background(QObject *context, const QString &name, std::function<Result()> work,
@@ -30,6 +65,7 @@ void Run_In_Background(QObject *context, const QString &name, std::function<Resu
     };
     auto shared = std::make_shared<Shared>();
     shared->work = std::move(work);
+    Background_Tasks::Started();
     QThread *thread = QThread::create([shared]() mutable {
         Result result = shared->work();
         {
@@ -37,6 +73,7 @@ void Run_In_Background(QObject *context, const QString &name, std::function<Resu
             shared->result = std::move(result);
         }
         shared.reset();
+        Background_Tasks::Ended();
     });
     thread->setObjectName(name);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
