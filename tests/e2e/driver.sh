@@ -102,9 +102,32 @@ start_sim() {
 E2E_PORT_LINK="$E2E_TMP/board"
 point_port_at() { ln -sfn "$1" "$E2E_PORT_LINK"; }
 
+# remember_port CONF PATH: the settings file CONF names PATH as the port last
+# connected to; what else it holds stays.
+remember_port() {
+    local conf=$1 path=$2
+    mkdir -p "$(dirname "$conf")"
+    touch "$conf"
+    if grep -q '^connected_port=' "$conf"; then
+        sed -i "s|^connected_port=.*|connected_port=$path|" "$conf"
+    elif grep -q '^\[General\]$' "$conf"; then
+        sed -i "s|^\[General\]$|[General]\nconnected_port=$path|" "$conf"
+    else
+        printf '[General]\nconnected_port=%s\n\n%s' "$path" "$(cat "$conf")" >"$conf.new" &&
+            mv "$conf.new" "$conf"
+    fi
+}
+
 # start_program: the build folder's program, offered the extra port; sets
 # PROG_PID and MAIN_WIN.
+# The port is also remembered as the one last connected to, so that the
+# port window has it chosen: a key that reaches the window before its list
+# has the keyboard still connects to the simulator, not to a port of the
+# machine that answers nothing.
 start_program() {
+    if [ -n "${XDG_CONFIG_HOME:-}" ]; then
+        remember_port "$XDG_CONFIG_HOME/Kolvane/Kolvane.conf" "$E2E_PORT_LINK"
+    fi
     launch_program start "$E2E_TMP/program.log" "$KOLVANE_BUILD_DIR" \
         env KOLVANE_EXTRA_PORTS="$E2E_PORT_LINK" ./kolvane-ppc-control
 }
