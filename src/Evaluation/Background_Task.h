@@ -49,9 +49,10 @@ private:
         std::condition_variable changed;
         int running = 0;
     };
+    // Never destroyed: a work may still end while the program's statics go.
     static Shared_State &State() {
-        static Shared_State state;
-        return state;
+        static Shared_State *const state = new Shared_State;
+        return *state;
     }
 };
 
