@@ -273,6 +273,11 @@ Row Measure(const char *name, int baud, int runs, double target_ratio, bool show
         gui_times.push_back(figures.seconds);
         cpu_shares.push_back(figures.cpu_share);
         QTest::mouseClick(mw.ui_main->disconnect_button, Qt::LeftButton);
+        // The window says it is disconnected once the port is really closed.
+        if (!Wait_For(
+                [&] { return !mw.ui_main->version_label->text().startsWith("FW version"); })) {
+            Fail("the window did not say it was disconnected");
+        }
         sim.Wait_Until_Closed();
     }
     mw.close();
