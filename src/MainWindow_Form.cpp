@@ -1155,7 +1155,7 @@ void MainWindow_Form::Display_Uploader_Progress(const QString &stage, int percen
 // open it, and a second upload cannot start.
 void MainWindow_Form::Show_Uploader_Running(bool running) {
     ui_main->connect_button->_set_enabled(!running);
-    ui_main->hex_button->_set_enabled(!running && !session->Is_Open());
+    Allow_Upload();
     ui_main->hex_button->setVisible(!running);
     ui_main->hex_stop_button->setVisible(running);
     if (running) {

@@ -8,7 +8,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 
 namespace {
 const QString ATMEGA = QStringLiteral("ATmega328P");
@@ -17,13 +16,7 @@ const QString MERROW = QStringLiteral("MerrowX");
 // A device the system lists, or (for pseudo-terminals and other devices it
 // does not list) a file by that path.
 bool Port_Exists(const QString &port) {
-    {
-        const std::lock_guard<std::mutex> hold(Port_Enumeration_Lock());
-        if (!QSerialPortInfo(port).isNull()) {
-            return true;
-        }
-    }
-    return QFileInfo::exists(port);
+    return !Port_Info(port).isNull() || QFileInfo::exists(port);
 }
 
 } // namespace

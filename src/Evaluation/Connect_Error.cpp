@@ -5,16 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 
 namespace {
 // The device node behind a port name ("ttyUSB0" and "/dev/ttyUSB0" alike).
 QString Device_Path(const QString &port) {
-    QString location;
-    {
-        const std::lock_guard<std::mutex> hold(Port_Enumeration_Lock());
-        location = QSerialPortInfo(port).systemLocation();
-    }
+    const QString location = Port_Info(port).systemLocation();
     if (!location.isEmpty()) {
         return location;
     }
