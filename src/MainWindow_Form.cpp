@@ -91,14 +91,13 @@ MainWindow_Form::MainWindow_Form()
     wished_vout = Compute_VOUT(wished_code);
     // The same list as the link's "PORTS" answer, made where no link is needed: a listing
     // may still run when the window and its link are gone.
-    port_lister = new Port_Lister(&APP_Wrapper::APP_Available_Ports, this);
-    connect(port_lister, &Port_Lister::listed, this, &MainWindow_Form::Ports_Listed);
+    connection = std::make_unique<Board_Connection>(*session, &APP_Wrapper::APP_Available_Ports);
+    // The flashing program has the port while it runs: nothing may open it.
+    connection->Set_Port_In_Use([this] { return flash_job && flash_job->Running(); });
     readout_timer.setSingleShot(true);
     connect(&readout_timer, &QTimer::timeout, this, &MainWindow_Form::Show_Readout);
 
     log_box = std::make_unique<Log_Box>(ui_main->logbox_textedit);
-    board_wait.setInterval(1000);
-    connect(&board_wait, &QTimer::timeout, this, &MainWindow_Form::Look_For_Board);
 
     flash_job = std::make_unique<Flash_Job>();
     connect(flash_job.get(), &Flash_Job::log_line, this, &MainWindow_Form::Display_Uploader_Output);
@@ -149,11 +148,28 @@ MainWindow_Form::MainWindow_Form()
     ui_main->verbose_button->_set_enabled(true);
     ui_main->clear_button->_set_enabled(true);
 
-    connect(session.get(), &Board_Session::open_finished, this, &MainWindow_Form::Port_Opened);
+    connect(connection.get(), &Board_Connection::opened, this, &MainWindow_Form::Start_Read_Data);
+    connect(connection.get(), &Board_Connection::said, this,
+            [this](const QString &line, bool warning) {
+                Logbox_Append(line, warning ? Qt::red : Qt::darkGreen);
+            });
+    connect(connection.get(), &Board_Connection::closing, this, &MainWindow_Form::Show_Closing);
+    connect(connection.get(), &Board_Connection::close_ended, this,
+            [this] { ui_main->disconnect_button->_set_enabled(true); });
+    connect(connection.get(), &Board_Connection::disconnected, this,
+            &MainWindow_Form::Show_Disconnected);
+    connect(connection.get(), &Board_Connection::waiting_for_board, this,
+            &MainWindow_Form::Show_Waiting_For_Board);
+    connect(connection.get(), &Board_Connection::state_changed, this, [this] {
+        Allow_Upload();
+        Show_Status();
+    });
+    // The handshake's next steps are asked of this window as their answers come.
+    session->Set_Version_Stepper([this](int cmd) { Send_Version_Cmd(cmd); });
     connect(session.get(), &Board_Session::version, this, &MainWindow_Form::Display_Version);
     connect(session.get(), &Board_Session::version_failed, this, &MainWindow_Form::Version_Failed);
-    connect(session.get(), &Board_Session::port_lost, this, &MainWindow_Form::Auto_Disconnect);
-    connect(session.get(), &Board_Session::closed, this, &MainWindow_Form::Session_Closed);
+    connect(session.get(), &Board_Session::port_lost, connection.get(),
+            &Board_Connection::Port_Lost);
     connect(session.get(), &Board_Session::unexpected_answer, this,
             &MainWindow_Form::Unexpected_Answer);
     connect(session.get(), &Board_Session::late_answer, this,
@@ -229,8 +245,8 @@ MainWindow_Form::~MainWindow_Form() {
     // waited for and cut off before any member it reports to goes.
     disconnect(flash_job.get(), nullptr, this, nullptr);
     flash_job.reset();
-    // A listing under way uses the link: it ends first.
-    delete port_lister;
+    // A listing under way ends first.
+    connection.reset();
     // The worker uses the facade: it must be stopped before either goes.
     sweep_run->Abandon();
     // A sweep still being written to the data folder is kept before the
@@ -289,143 +305,49 @@ void MainWindow_Form::Show_Hex_Window() {
 }
 
 QString MainWindow_Form::Last_Used_Port() const {
-    return session->Is_Open() ? session->Port() : last_used_port;
+    return connection->Last_Used_Port();
 }
 
-// The one way a connection starts, whoever asks: the session opens the port
-// off this thread, a failure is explained in the log, the board gets its
-// settle time without the window waiting, and the version handshake follows.
 bool MainWindow_Form::Connect_To(const QString &port, bool say_failure, Connect_Done done) {
-    if (pending_connect) {
-        return false;
-    }
-    pending_connect = Pending_Connect{say_failure, std::move(done)};
-    session->Open_Async(port);
-    // No upload may start on the port being opened.
-    ui_main->hex_button->_set_enabled(false);
-    Show_Status();
-    return true;
-}
-
-void MainWindow_Form::Port_Opened(bool opened) {
-    if (!pending_connect) {
-        return; // abandoned
-    }
-    if (opened) {
-        Start_Read_Data();
-        auto_disconnect_flg = false;
-        Send_Version_Cmd(UI_Header::MAJOR);
-    } else if (pending_connect->say_failure) {
-        Logbox_Append(QStringLiteral("-- Error Connecting to Device. Please Check Port --"),
-                      Qt::red);
-        Logbox_Append(session->Open_Failure(), Qt::red);
-    }
-    End_Connect(opened);
-}
-
-// Disconnect or closing the window while the port is being opened: the
-// session closes it again once it has opened.
-void MainWindow_Form::Abandon_Connect() {
-    if (!pending_connect) {
-        return;
-    }
-    Close_Session([this](bool) { Allow_Upload(); });
-    End_Connect(false);
-}
-
-// The connect under way has ended; without a new connection the upload
-// button is back as it was.
-void MainWindow_Form::End_Connect(bool opened) {
-    const Pending_Connect connect = *std::exchange(pending_connect, std::nullopt);
-    if (!opened) {
-        Allow_Upload();
-        Show_Status();
-    }
-    if (connect.done) {
-        connect.done(opened);
-    }
+    return connection->Connect_To(port, say_failure, std::move(done));
 }
 
 void MainWindow_Form::Start_Read_Data() {
-    // A flashing program must never share the open port.
-    ui_main->hex_button->_set_enabled(false);
-    // Whatever the window waited for, this connection is what the user has now.
-    Stop_Waiting_For_Board();
-    connected_port = session->Port();
-    last_used_port = connected_port;
-    connected_serial.clear();
-    if (!coming_back) {
-        // A board coming back keeps the lost one's version until it tells its own.
-        connected_version.clear();
-    }
-    // The adapter's serial number, by which a lost board is recognised,
-    // comes with the next listing.
-    port_lister->List();
     // Nothing is known of the chip's code until the board acknowledges one.
     chip.Reset();
     readout_is_chip = true;
     Show_Readout();
+    Allow_Upload();
     Show_Status();
+    Send_Version_Cmd(UI_Header::MAJOR);
 }
 
-void MainWindow_Form::Stop_Read_Data(std::function<void(bool port_was_closed)> then) {
+void MainWindow_Form::Stop_Read_Data() {
     sweep_run->Abandon();
-    Close_Session(std::move(then));
-}
-
-// The session's threads are stopped and the port closed off this thread;
-// what needs the port closed waits for Session_Closed. While the window
-// closes the program ends: the port is closed before the link goes.
-void MainWindow_Form::Close_Session(std::function<void(bool port_was_closed)> then) {
-    if (closing_flg) {
-        after_close.clear();
-        const bool port_was_closed = session->Close();
-        if (then) {
-            then(port_was_closed);
-        }
-        return;
-    }
-    if (then) {
-        after_close.push_back(std::move(then));
-    }
-    session->Close_Async();
-}
-
-void MainWindow_Form::Session_Closed(bool port_was_closed) {
-    const std::vector<std::function<void(bool)>> waiting = std::exchange(after_close, {});
-    for (const std::function<void(bool)> &then : waiting) {
-        then(port_was_closed);
-    }
+    connection->Close([this](bool) { Allow_Upload(); });
 }
 
 void MainWindow_Form::Allow_Upload() {
-    ui_main->hex_button->_set_enabled(!flash_job->Running() && !session->Is_Open() &&
-                                      !session->Is_Opening() && !session->Is_Closing());
+    ui_main->hex_button->_set_enabled(!flash_job->Running() && !connection->Connecting() &&
+                                      !session->Is_Open() && !session->Is_Opening() &&
+                                      !session->Is_Closing());
 }
 
 void MainWindow_Form::Send_Version_Cmd(int version_cmd) {
-    // The session runs the later steps itself as their answers come.
-    if (version_cmd == UI_Header::MAJOR) {
-        session->Read_Version();
-    }
+    session->Send_Version_Request(version_cmd);
 }
 
 void MainWindow_Form::Display_Version(int major, int feature, int minor) {
-    connected_version = QStringLiteral("%1.%2.%3").arg(major).arg(feature).arg(minor);
-    ui_main->version_label->_set_text(QStringLiteral("FW version ") + connected_version);
-    firmware_text = connected_version;
+    const QString version = QStringLiteral("%1.%2.%3").arg(major).arg(feature).arg(minor);
+    ui_main->version_label->_set_text(QStringLiteral("FW version ") + version);
+    firmware_text = version;
     ui_main->connect_button->setVisible(false);
     ui_main->disconnect_button->setVisible(true);
     Enable_Inputs(true);
     ui_main->hex_button->_set_enabled(false);
     Logbox_Append(QStringLiteral("-- Successfully Connected to Device --"), Qt::darkGreen);
     Show_Status();
-    if (coming_back) {
-        coming_back = false;
-        const QString port = session->Port();
-        Logbox_Append(lost_board.Back_Line(port, connected_version),
-                      lost_board.Back_Line_Warns(connected_version) ? Qt::red : Qt::darkGreen);
-    }
+    connection->Version_Known(version);
 }
 
 // A board that does not answer the handshake is let go at once, so that the
@@ -435,93 +357,17 @@ void MainWindow_Form::Version_Failed(const QString &reason) {
     if (line.endsWith(QLatin1Char('.'))) {
         line.chop(1);
     }
-    const bool wait_on = std::exchange(coming_back, false);
-    Stop_Read_Data([this, wait_on](bool) {
-        Allow_Upload();
-        // A board that came back but does not answer yet: wait on, once its
-        // port is closed, unless another connection was asked for meanwhile.
-        if (wait_on && !session->Is_Open() && !pending_connect) {
-            Wait_For_Board();
-        }
-    });
+    sweep_run->Abandon();
+    connection->Version_Failed();
     Logbox_Append(line + QStringLiteral(": is this the controller board, and is its firmware "
                                         "running?"),
                   Qt::red);
     Show_Disconnected();
 }
 
-// What a listing found: the connected adapter's serial number, a lost board
-// come back, the port of a setup opened while nothing was connected.
-void MainWindow_Form::Ports_Listed(const Port_List &ports) {
-    if (session->Is_Open() && connected_serial.isEmpty()) {
-        for (const Port_Descriptor &port : ports) {
-            if (port.device == connected_port) {
-                connected_serial = port.serial_number;
-            }
-        }
-    }
-    if (board_wait.isActive() && !flash_job->Running() && !pending_connect &&
-        !session->Is_Closing()) {
-        Take_Found_Board(ports);
-    }
-    if (setup_port_wish) {
-        Connect_To_Setup_Port(ports);
-    }
-}
-
-// A USB adapter with a serial number is waited for by that number under
-// whatever path it comes back, and nothing else is taken for it; without one,
-// the board is waited for on its path. The ports are listed once a second,
-// on this thread, and only while waiting; the port stays closed meanwhile.
-void MainWindow_Form::Wait_For_Board() {
-    if (connected_port.isEmpty()) {
-        return;
-    }
-    lost_board = Lost_Board(connected_port, connected_serial, connected_version);
-    board_wait.start();
+void MainWindow_Form::Show_Waiting_For_Board() {
     ui_main->connect_button->setVisible(false);
     ui_main->disconnect_button->setVisible(true);
-    const QString which =
-        connected_serial.isEmpty()
-            ? QString()
-            : QStringLiteral(" (adapter serial number %1, on any port)").arg(connected_serial);
-    Logbox_Append(QStringLiteral("Waiting for the board on %1%2 to come back (Disconnect stops "
-                                 "waiting).")
-                      .arg(connected_port, which),
-                  Qt::darkGreen);
-    Show_Status();
-}
-
-void MainWindow_Form::Stop_Waiting_For_Board() {
-    board_wait.stop();
-}
-
-void MainWindow_Form::Look_For_Board() {
-    if (flash_job->Running()) {
-        return; // the flashing program has the port: nothing may open it
-    }
-    if (pending_connect) {
-        return; // the last look's open is under way
-    }
-    if (session->Is_Closing()) {
-        return; // the port is not closed yet
-    }
-    port_lister->List();
-}
-
-void MainWindow_Form::Take_Found_Board(const Port_List &ports) {
-    const std::optional<QString> found = lost_board.Find(ports);
-    if (!found) {
-        return; // not back yet: the next look
-    }
-    // Taken for the board that came back until the handshake says otherwise.
-    coming_back = true;
-    // The session opens no port whose lock names another running program.
-    Connect_To(*found, false, [this](bool opened) {
-        if (!opened) {
-            coming_back = false; // not ready to be opened: the next look
-        }
-    });
 }
 
 void MainWindow_Form::Enable_Inputs(bool en) {
@@ -572,53 +418,16 @@ void MainWindow_Form::Enable_Inputs(bool en) {
 }
 
 void MainWindow_Form::Disconnect_Device() {
-    Disconnect_And({});
+    connection->Disconnect();
 }
 
-void MainWindow_Form::Disconnect_And(std::function<void()> then) {
-    const QString opening_port = session->Opening_Port();
-    Abandon_Connect();
-    if (board_wait.isActive()) {
-        // Pressed while waiting for a lost board: the wait ends.
-        board_wait.stop();
-        Logbox_Append(QStringLiteral("Stopped waiting for the board on %1.").arg(connected_port),
-                      Qt::darkGreen);
-        Show_Disconnected();
-        if (then) {
-            then();
-        }
-        return;
-    }
-    if (!opening_port.isEmpty()) {
-        // Nothing was connected yet: the open is let go.
-        Logbox_Append(QStringLiteral("Stopped connecting to %1.").arg(opening_port), Qt::darkGreen);
-        Show_Disconnected();
-        if (then) {
-            then();
-        }
-        return;
-    }
+void MainWindow_Form::Show_Closing() {
     ui_main->disconnect_button->_set_enabled(false);
     disconnecting_flg = true;
     sweep_run->Abandon();
     disconnecting_flg = false;
     // Nothing more is written while the port closes.
     Enable_Inputs(false);
-    // Told once the port is really closed.
-    Close_Session([this, then = std::move(then)](bool port_was_closed) {
-        if (port_was_closed) {
-            Logbox_Append(QStringLiteral("-- Successfully Disconnected to Device --"),
-                          Qt::darkGreen);
-            Show_Disconnected();
-        } else {
-            Logbox_Append(QStringLiteral("-- Error Disconnecting to Device. Please Check Port --"),
-                          Qt::red);
-        }
-        ui_main->disconnect_button->_set_enabled(true);
-        if (then) {
-            then();
-        }
-    });
 }
 
 void MainWindow_Form::Show_Disconnected() {
@@ -637,18 +446,6 @@ void MainWindow_Form::Show_Disconnected() {
     ui_main->export_button->_set_enabled(true);
     ui_main->verbose_button->_set_enabled(true);
     ui_main->clear_button->_set_enabled(true);
-}
-
-void MainWindow_Form::Auto_Disconnect() {
-    if (!auto_disconnect_flg) {
-        auto_disconnect_flg = true;
-        // The board is waited for once its port is closed.
-        Disconnect_And([this] {
-            Logbox_Append(QStringLiteral("The board was lost (unplugged or stopped answering)."),
-                          Qt::red);
-            Wait_For_Board();
-        });
-    }
 }
 
 void MainWindow_Form::Quit_On_Signal(int signal_number) {
@@ -689,8 +486,7 @@ void MainWindow_Form::closeEvent(QCloseEvent *event) {
 }
 
 void MainWindow_Form::Close_Event(QCloseEvent *event) {
-    closing_flg = true;
-    board_wait.stop();
+    connection->End();
     Disconnect_Device();
     adp_uart->APP_Teardown();
     event->accept();
@@ -1160,7 +956,7 @@ void MainWindow_Form::Show_Uploader_Running(bool running) {
     ui_main->hex_stop_button->setVisible(running);
     if (running) {
         progress_line = 0;
-        last_used_port = flash_job->Choices().port;
+        connection->Note_Used(flash_job->Choices().port);
     }
 }
 
@@ -1168,7 +964,7 @@ void MainWindow_Form::Uploader_Finished(Flash_Job::Outcome outcome) {
     if (outcome == Flash_Job::Outcome::Finished) {
         flashed_port = flash_job->Choices().port;
         // The new firmware shows at once which version it is.
-        if (!session->Is_Open() && !closing_flg) {
+        if (!session->Is_Open() && !connection->Ending()) {
             Connect_To(flashed_port);
         }
     }
@@ -1231,8 +1027,8 @@ void MainWindow_Form::Back_To_Acknowledged() {
 }
 
 void MainWindow_Form::Show_Status() {
-    if (board_wait.isActive()) {
-        status_line->Set_State(Status_Line::State::Waiting, connected_port, QString());
+    if (connection->Waiting_For_Board()) {
+        status_line->Set_State(Status_Line::State::Waiting, connection->Port(), QString());
     } else if (session->Is_Opening()) {
         status_line->Set_State(Status_Line::State::Waiting, session->Opening_Port(), QString());
     } else if (!firmware_text.isEmpty() && session->Is_Open()) {
@@ -1252,8 +1048,8 @@ void MainWindow_Form::Save_Setup(const QString &name) {
     Setup_Store::Setup setup;
     setup.name = name;
     setup.port = Last_Used_Port();
-    if (setup.port == connected_port) {
-        setup.port_serial = connected_serial;
+    if (setup.port == connection->Port()) {
+        setup.port_serial = connection->Serial_Number();
     }
     setup.full_scale = ui_main->fs_vout_spinbox->value();
     setup.max_vout = status_line->Vout_Limit();
@@ -1294,25 +1090,7 @@ void MainWindow_Form::Open_Setup(const QString &name) {
         QStringLiteral("Setup \"%1\" opened: %2.").arg(name, Setup_Store::Describe(*setup)),
         Qt::darkGreen);
     // Its port is connected to when nothing is; a connection there is kept.
-    if (!session->Is_Open() && !pending_connect && !board_wait.isActive() &&
-        !flash_job->Running()) {
-        setup_port_wish = *setup;
-        port_lister->List();
-    }
-}
-
-void MainWindow_Form::Connect_To_Setup_Port(const Port_List &ports) {
-    const Setup_Store::Setup setup = *std::exchange(setup_port_wish, std::nullopt);
-    if (session->Is_Open() || pending_connect) {
-        return;
-    }
-    QString why;
-    const QString port = Setup_Store::Port_Now(setup, ports, &why);
-    if (port.isEmpty()) {
-        Logbox_Append(why.left(1).toUpper() + why.mid(1) + QLatin1Char('.'), Qt::red);
-        return;
-    }
-    Connect_To(port);
+    connection->Connect_To_Setup(*setup);
 }
 
 Results_Window *MainWindow_Form::Show_Results() {

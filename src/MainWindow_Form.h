@@ -1,14 +1,14 @@
 #pragma once
 
 // The main window: shows the board session (which owns the response worker
-// and its thread), the sweeps and the firmware uploader's flash job, and
-// forwards what the user asks to them. It owns the device link's facade that
-// the session uses.
+// and its thread), the connection's course (Board_Connection), the sweeps and
+// the firmware uploader's flash job, and forwards what the user asks to them.
+// It owns the device link's facade that the session uses.
 
 #include "APP/APP_Wrapper.h"
+#include "Evaluation/Board_Connection.h"
 #include "Evaluation/Board_Session.h"
 #include "Evaluation/Flash_Job.h"
-#include "Evaluation/Lost_Board.h"
 #include "Evaluation/Setup_Store.h"
 #include "Evaluation/Chip_Code.h"
 #include "Evaluation/Sweep_Run.h"
@@ -49,7 +49,6 @@ public:
     std::unique_ptr<UI_MainWindow> ui_main;
     // Runs the firmware uploader's flashing program.
     std::unique_ptr<Flash_Job> flash_job;
-    bool auto_disconnect_flg = false;
 
     // Asks where to export the log; an empty answer cancels. Sets the chosen
     // file type (one of the dialog's filters). Replaceable, so that the
@@ -97,11 +96,15 @@ public:
     // before it unless say_failure is false; done(false) too when Disconnect
     // or closing the window abandons the open. false (and no done) while
     // another connect is under way.
-    using Connect_Done = std::function<void(bool opened)>;
+    using Connect_Done = Board_Connection::Connect_Done;
     bool Connect_To(const QString &port, bool say_failure = true, Connect_Done done = {});
     // Between Connect_To() and the end of its open.
-    bool Connecting() const { return pending_connect.has_value(); }
+    bool Connecting() const { return connection->Connecting(); }
+    // The port is open and the worker reads it: the window shows the new
+    // connection and asks for the firmware version.
     void Start_Read_Data();
+    // Writes one request of the version handshake through the session; the
+    // session asks for each next one as its answer comes.
     void Send_Version_Cmd(int version_cmd);
     void Logbox_Append(const QString &message, const QColor &colour);
     void Logbox_Append_Timestamped(const QString &message);
@@ -116,30 +119,18 @@ private:
     void Add_Shortcut(QAbstractButton *button, const char *key, bool when_shown = true);
     void Show_Port_Window();
     void Show_Hex_Window();
-    // then(port_was_closed) follows once the port is really closed.
-    void Stop_Read_Data(std::function<void(bool port_was_closed)> then = {});
-    // Closes the session without waiting; then(port_was_closed) follows once
-    // the port is really closed (at once while the window closes).
-    void Close_Session(std::function<void(bool port_was_closed)> then);
-    void Session_Closed(bool port_was_closed);
-    // The uploader's button is on only while no port is open, being opened
-    // or being closed, and no upload runs.
+    // Ends a sweep and stops reading: the port is closed off this thread.
+    void Stop_Read_Data();
+    // The uploader's button is on only while no port is open, being
+    // connected to or being closed, and no upload runs.
     void Allow_Upload();
-    void Port_Opened(bool opened);
-    void Abandon_Connect();
-    void End_Connect(bool opened);
     void Display_Version(int major, int feature, int minor);
     void Version_Failed(const QString &reason);
     void Disconnect_Device();
-    // then follows once the disconnect has been told in the log.
-    void Disconnect_And(std::function<void()> then);
-    void Auto_Disconnect();
+    // Disconnect is closing the port: the sweep ends, nothing more is written.
+    void Show_Closing();
     void Show_Disconnected();
-    void Ports_Listed(const Port_List &ports);
-    void Take_Found_Board(const Port_List &ports);
-    void Wait_For_Board();
-    void Stop_Waiting_For_Board();
-    void Look_For_Board();
+    void Show_Waiting_For_Board();
     void Close_Event(QCloseEvent *event);
 
     QString Compute_VOUT(int ppc_in);
@@ -194,7 +185,6 @@ private:
     // in force (its port connected to when none is).
     void Save_Setup(const QString &name);
     void Open_Setup(const QString &name);
-    void Connect_To_Setup_Port(const Port_List &ports);
 
     static QApplication *Application();
 
@@ -213,33 +203,12 @@ private:
     bool verbose_flg = false;
     // While set, an ending sweep leaves the chip alone: the port is closing.
     bool disconnecting_flg = false;
-    bool closing_flg = false;
-    // The port of the connection, its adapter's serial number when the
-    // system knows it and the board's firmware version: what a lost board is
-    // waited for and recognised by.
-    QString connected_port;
-    QString connected_serial;
-    QString connected_version;
-    Lost_Board lost_board;
-    QTimer board_wait;
-    class Port_Lister *port_lister = nullptr;
-    // A setup opened while nothing was connected, whose adapter is looked
-    // for by its serial number in the next port listing.
-    std::optional<Setup_Store::Setup> setup_port_wish;
-    // A board taken back is told of once it has answered the handshake.
-    bool coming_back = false;
-    // The connect whose open is under way.
-    struct Pending_Connect {
-        bool say_failure = true;
-        Connect_Done done;
-    };
-    std::optional<Pending_Connect> pending_connect;
-    // What waits for the session's close under way.
-    std::vector<std::function<void(bool port_was_closed)>> after_close;
     // Writes the sweep's codes, paces them by the answers and keeps the results.
     std::unique_ptr<Sweep_Run> sweep_run;
 
     std::unique_ptr<Board_Session> session;
+    // Connects, disconnects and waits for a lost board, through the session.
+    std::unique_ptr<Board_Connection> connection;
     std::unique_ptr<Log_Box> log_box;
     // What is known of the chip's code in this connection; a write that
     // fails puts the boxes back to the code it acknowledged last.
@@ -268,7 +237,6 @@ private:
     QString progress_stage;
     int progress_percent = 0;
     QString flashed_port;
-    QString last_used_port;
 
     // The firmware version of the connection, as the handshake gave it.
     QString firmware_text;

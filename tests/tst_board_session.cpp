@@ -4,6 +4,7 @@
 #include "FakeBoard.h"
 #include "Loop_Watch.h"
 #include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
+#include "Evaluation/Board_Limits.h"
 #include "Session_Fixture.h"
 
 #include <QElapsedTimer>
@@ -48,6 +49,8 @@ private slots:
     void silence_limit_is_kept();
     void single_write_sees_a_surplus_answer();
     void version_gives_up_per_step();
+    void version_steps_asked_of_the_stepper_data();
+    void version_steps_asked_of_the_stepper();
     void newest_write_replaces_a_waiting_one();
     void open_without_waiting_data();
     void open_without_waiting();
@@ -258,6 +261,52 @@ void tst_board_session::version_gives_up_per_step() {
 
 // Writes asked for while one is on the line wait; of those, only the newest
 // is written.
+void tst_board_session::version_steps_asked_of_the_stepper_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QByteArray>("commands"); // what the board receives
+    QTest::newRow("major: the whole handshake") << Board_Limits::MAJOR
+                                                << QByteArray::fromHex("50"
+                                                                       "52"
+                                                                       "54");
+    QTest::newRow("feature") << Board_Limits::FEATURE
+                             << QByteArray::fromHex("52"
+                                                    "54");
+    QTest::newRow("minor") << Board_Limits::MINOR << QByteArray::fromHex("54");
+    QTest::newRow("below major") << 0 << QByteArray();
+    QTest::newRow("above minor") << 4 << QByteArray();
+}
+
+// Each step writes its own command; the next one is asked of the stepper,
+// which writes it when it sees fit (the window at once).
+void tst_board_session::version_steps_asked_of_the_stepper() {
+    QFETCH(int, step);
+    QFETCH(QByteArray, commands);
+    QVERIFY(Open());
+    QList<int> asked;
+    session->Set_Version_Stepper([this, &asked](int next) {
+        asked << next;
+        session->Send_Version_Request(next);
+    });
+    QSignalSpy version(session.get(), &Board_Session::version);
+    session->Send_Version_Request(step);
+    if (commands.isEmpty()) {
+        QTest::qWait(200);
+        QVERIFY(board->receivedFrames().isEmpty());
+        QVERIFY(!session->Busy());
+        return;
+    }
+    QTRY_COMPARE(board->receivedFrames().size(), commands.size());
+    for (int i = 0; i < commands.size(); ++i) {
+        QCOMPARE(int(std::uint8_t(board->receivedFrames().at(i).at(2))),
+                 int(std::uint8_t(commands.at(i))));
+    }
+    QCOMPARE(asked.size(), commands.size() - 1);
+    if (step == Board_Limits::MAJOR) {
+        QCOMPARE(asked, (QList<int>{Board_Limits::FEATURE, Board_Limits::MINOR}));
+        QVERIFY(version.count() > 0 || version.wait(5000));
+    }
+}
+
 void tst_board_session::newest_write_replaces_a_waiting_one() {
     QVERIFY(Open());
     QList<int> answered;

@@ -1170,7 +1170,14 @@ void tst_Uploader::avrdude_flashes_the_board_simulator() {
     QCOMPARE(bars.filter(QRegularExpression("^Writing \\| #+ \\| 100%$")).size(), 1);
     QCOMPARE(bars.filter(QRegularExpression("^Writing")).size(), 1);
     QVERIFY(!bars.filter(QRegularExpression("^Reading \\| #+ \\| 100%$")).isEmpty());
-    const fixture::Log_Line last = lines.constLast();
+    // The upload's last line; the connection to the new firmware may follow
+    // it at once, on a busy machine before this test looks.
+    int end = lines.size() - 1;
+    while (end > 0 &&
+           lines.at(end).text == QStringLiteral("-- Successfully Connected to Device --")) {
+        --end;
+    }
+    const fixture::Log_Line last = lines.at(end);
     QVERIFY2(QRegularExpression("^Firmware upload finished \\(\\d+\\.\\d s\\)\\.$")
                  .match(last.text)
                  .hasMatch(),

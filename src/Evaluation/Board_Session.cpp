@@ -551,14 +551,23 @@ void Board_Session::Tell_Stopped(Command &command) {
 }
 
 void Board_Session::Read_Version() {
-    version_doubted_ = false;
-    Version_Step(Frame_Protocol_Parser::CMD_VERSION_MAJOR);
+    Send_Version_Request(Board_Limits::MAJOR);
 }
 
-void Board_Session::Version_Step(int cmd) {
+void Board_Session::Send_Version_Request(int step) {
+    if (step < Board_Limits::MAJOR || step > Board_Limits::MINOR) {
+        return;
+    }
     Command command;
-    command.cmd = cmd;
-    Queue(std::move(command));
+    command.cmd = Frame_Protocol_Parser::CMD_VERSION_MAJOR + 2 * (step - Board_Limits::MAJOR);
+    if (step == Board_Limits::MAJOR) {
+        version_doubted_ = false;
+        Queue(std::move(command));
+        return;
+    }
+    // The next step goes before anything that waits.
+    queued_.push_front(std::move(command));
+    Start_Next();
 }
 
 void Board_Session::Write_Code(int code, int quiet_ms, Write_Done done, Write_Step answered,
@@ -820,10 +829,16 @@ void Board_Session::Answered(const Board_Answer &answer) {
         const int step = (answer.cmd - Frame_Protocol_Parser::RSP_VERSION_MAJOR) / 2;
         version_parts_[std::clamp(step, 0, 2)] = answer.value;
         if (answer.cmd != Frame_Protocol_Parser::RSP_VERSION_MINOR) {
-            // The next step goes before anything that waits.
-            Command next;
-            next.cmd = answer.cmd + 1;
-            queued_.push_front(std::move(next));
+            // Asked for while this write is still on the line: it goes out
+            // once this one has ended.
+            const int next_step = answer.cmd == Frame_Protocol_Parser::RSP_VERSION_MAJOR
+                                      ? Board_Limits::FEATURE
+                                      : Board_Limits::MINOR;
+            if (version_stepper_) {
+                version_stepper_(next_step);
+            } else {
+                Send_Version_Request(next_step);
+            }
             Finish_Active(Write_Outcome{});
             break;
         }

@@ -154,6 +154,16 @@ public:
     // Asks for the firmware version in three steps, each within the answer
     // time-out: version() or version_failed() follows.
     void Read_Version();
+    // Writes one request of the version handshake: step MAJOR, FEATURE or
+    // MINOR (Board_Limits) writes command 80, 82 or 84; any other writes
+    // nothing. MAJOR starts a new handshake, a later step goes before
+    // anything that waits. As each part of the version comes, the next step
+    // is asked of the stepper when one is set (the window writes it), else
+    // written at once.
+    void Send_Version_Request(int step);
+    void Set_Version_Stepper(std::function<void(int step)> stepper) {
+        version_stepper_ = std::move(stepper);
+    }
     // Writes one PPC code; done gets exactly one outcome, once the answer is
     // confirmed: after a quiet time fit for this board (at least quiet_ms
     // after the answer when quiet_ms > 0; LISTEN_TO_END for a run's last
@@ -309,7 +319,6 @@ private:
     void Closer_Finished(const std::shared_ptr<Close_Attempt> &attempt);
     bool Wait_For_Closer();
     void Close_Ended(bool port_closed);
-    void Version_Step(int cmd);
     void Measure_Link(std::int64_t round_trip_ns, int frames, bool names_request = false);
     void Confirm(Unconfirmed held, bool by_quiet);
     bool Line_Held() const;
@@ -356,6 +365,7 @@ private:
     bool recovering_ = false;
     std::uint64_t timed_out_write_ = 0;
     int version_parts_[3] = {0, 0, 0};
+    std::function<void(int step)> version_stepper_;
     // A surplus came during the handshake: the version is not trusted.
     bool version_doubted_ = false;
     Board_Timing timing_;
