@@ -85,6 +85,7 @@ MainWindow_Form::MainWindow_Form()
     })
     , session(std::make_unique<Board_Session>(*adp_uart)) {
     sweep_run = std::make_unique<Sweep_Run>(*session);
+    writer = std::make_unique<PPC_Writer>(*session);
     ui_main->setup_ui(this);
     handled_boxes = Current_Box_Values();
     wished_code = handled_boxes.ppc;
@@ -191,6 +192,19 @@ MainWindow_Form::MainWindow_Form()
                           .arg(count),
                       Qt::red);
     });
+    connect(writer.get(), &PPC_Writer::written, this,
+            [this] { Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!")); });
+    connect(writer.get(), &PPC_Writer::acknowledged, this, [this](const Response_Record &record) {
+        Show_Record(record);
+        Show_Status(); // with the round trip measured so far
+    });
+    connect(writer.get(), &PPC_Writer::restored, this, [this](int code) {
+        Logbox_Append_Timestamped(QStringLiteral("PPC code %1 restored").arg(code));
+    });
+    connect(writer.get(), &PPC_Writer::failed, this,
+            [this](const QString &line) { Logbox_Append(line, Qt::red); });
+    connect(writer.get(), &PPC_Writer::boxes_back, this, &MainWindow_Form::Show_Chip_Code);
+    connect(writer.get(), &PPC_Writer::changed, this, &MainWindow_Form::Show_Readout);
     connect(sweep_run.get(), &Sweep_Run::code_done, this, &MainWindow_Form::Sweep_Code_Done);
     connect(sweep_run.get(), &Sweep_Run::finished, this, &MainWindow_Form::Sweep_Finished);
 
@@ -314,9 +328,8 @@ bool MainWindow_Form::Connect_To(const QString &port, bool say_failure, Connect_
 
 void MainWindow_Form::Start_Read_Data() {
     // Nothing is known of the chip's code until the board acknowledges one.
-    chip.Reset();
     readout_is_chip = true;
-    Show_Readout();
+    writer->Reset();
     Allow_Upload();
     Show_Status();
     Send_Version_Cmd(UI_Header::MAJOR);
@@ -438,8 +451,7 @@ void MainWindow_Form::Show_Disconnected() {
     // What the status line said was of the connection that ended.
     status_line->Clear();
     // The readout keeps the chip's last acknowledged code; nothing is on its way.
-    chip.Nothing_Waiting();
-    Show_Readout();
+    writer->Nothing_Waiting();
     Show_Status();
     Enable_Inputs(false);
     Allow_Upload();
@@ -591,7 +603,7 @@ void MainWindow_Form::Graph_PPC_VOUT() {
 void MainWindow_Form::Show_Readout() {
     readout_timer.stop();
     UI_MainWindow &ui = *ui_main;
-    const int code = readout_is_chip ? chip.Code() : wished_code;
+    const int code = readout_is_chip ? writer->Chip().Code() : wished_code;
     QString code_text = code >= 0 ? QString::number(code) : QStringLiteral("–");
     const QString vout = code >= 0 ? Compute_VOUT(code) : QString();
     const QString vout_text = code >= 0 ? vout + QStringLiteral(" V") : QStringLiteral("–");
@@ -599,15 +611,15 @@ void MainWindow_Form::Show_Readout() {
     if (readout_is_chip && code < 0) {
         note = QStringLiteral("No code was acknowledged in this connection yet: the chip's code "
                               "is not known.");
-    } else if (readout_is_chip && !chip.Confirmed()) {
+    } else if (readout_is_chip && !writer->Chip().Confirmed()) {
         note = QStringLiteral("Last acknowledged code; the chip's code is not confirmed since a "
                               "write went unanswered or was answered in doubt.");
     }
-    if (readout_is_chip && chip.Waiting() >= 0) {
-        code_text += QStringLiteral(" → %1 (waiting)").arg(chip.Waiting());
+    if (readout_is_chip && writer->Chip().Waiting() >= 0) {
+        code_text += QStringLiteral(" → %1 (waiting)").arg(writer->Chip().Waiting());
         note += QStringLiteral("%1PPC code %2 is written and waits for the board's answer.")
                     .arg(note.isEmpty() ? QString() : QStringLiteral(" "))
-                    .arg(chip.Waiting());
+                    .arg(writer->Chip().Waiting());
     }
     ui.ppc_out_value_label->_set_text(QStringLiteral("PPC Code : ") + code_text);
     ui.vout_out_value_label->_set_text(QStringLiteral("VOUT1 : ") + vout_text);
@@ -620,7 +632,7 @@ void MainWindow_Form::Show_Readout() {
     if (ui.vout_out_value_label->accessibleName() != vout_name) {
         ui.vout_out_value_label->setAccessibleName(vout_name);
     }
-    const bool italic = readout_is_chip && code >= 0 && !chip.Confirmed();
+    const bool italic = readout_is_chip && code >= 0 && !writer->Chip().Confirmed();
     for (QWidget *label : {static_cast<QWidget *>(ui.ppc_out_value_label),
                            static_cast<QWidget *>(ui.vout_out_value_label)}) {
         label->setToolTip(note);
@@ -665,24 +677,7 @@ void MainWindow_Form::Send_PPC() {
     if (!session->Is_Open()) {
         return;
     }
-    // Logged and shown as on its way when the code goes out: a wish replaced
-    // before then never does.
-    const int write = chip.Next_Write();
-    session->Write_Code(
-        code, 0,
-        [this, write](const Board_Session::Write_Outcome &outcome) {
-            PPC_Answered(outcome, chip.Ended(write));
-        },
-        {},
-        [this, code, write] {
-            Logbox_Append_Timestamped(QStringLiteral("PPC Code Written!"));
-            Write_Sent(write, code);
-        });
-}
-
-void MainWindow_Form::Write_Sent(int write, int code) {
-    chip.Sent(write, code);
-    Show_Readout();
+    writer->Write(code);
 }
 
 void MainWindow_Form::Show_Record(const Response_Record &record) {
@@ -694,57 +689,6 @@ void MainWindow_Form::Show_Record(const Response_Record &record) {
         Logbox_Append(QStringLiteral("Parity Value: %1").arg(record.parity), Qt::black);
     }
     Logbox_Append_Timestamped(QStringLiteral("Response Received!"));
-}
-
-// The readout shows what the chip acknowledged: a write that failed puts the
-// boxes and labels back to the last code the chip took.
-void MainWindow_Form::PPC_Answered(const Board_Session::Write_Outcome &outcome, bool sent) {
-    using Result = Board_Session::Result;
-    switch (outcome.result) {
-    case Result::Answered:
-        Show_Record(*outcome.record);
-        Show_Status(); // with the round trip measured so far
-        Take_Chip_Code(outcome.code);
-        return;
-    case Result::Port_Lost:
-    case Result::Stopped:
-        // A code that went out and was cut off may or may not have been taken.
-        if (sent) {
-            chip.In_Doubt();
-        }
-        Show_Readout();
-        return;
-    default:
-        break;
-    }
-    const QString cause = Board_Session::Cause_Text(outcome, session->Answer_Timeout_Ms());
-    if (outcome.result == Result::Error_Answer) {
-        // The board said it did not apply the code.
-        const QString keeps = chip.Code() >= 0 ? QStringLiteral("code %1").arg(chip.Code())
-                                               : QStringLiteral("its code");
-        Logbox_Append(QStringLiteral("PPC code %1 not applied: %2; the chip keeps %3.")
-                          .arg(outcome.code)
-                          .arg(cause)
-                          .arg(keeps),
-                      Qt::red);
-    } else {
-        // No answer, or one that may be another write's: nobody knows
-        // whether the chip took the code.
-        chip.In_Doubt();
-        Logbox_Append(QStringLiteral("PPC code %1 not confirmed: %2; the chip's code is not known.")
-                          .arg(outcome.code)
-                          .arg(cause),
-                      Qt::red);
-    }
-    if (!session->Busy()) {
-        Show_Chip_Code(chip.Code());
-    }
-    Show_Readout();
-}
-
-void MainWindow_Form::Take_Chip_Code(int code) {
-    chip.Acknowledged(code);
-    Show_Readout();
 }
 
 void MainWindow_Form::Show_Chip_Code(int code) {
@@ -771,7 +715,7 @@ void MainWindow_Form::Send_Sweep() {
     Logbox_Append_Timestamped(QStringLiteral("Sweeping PPC Code..."));
     // The chip goes back to its code after the sweep, or to the boxes' when
     // none was acknowledged.
-    code_before_sweep = chip.Code() >= 0 ? chip.Code() : wished_code;
+    writer->Sweep_Started(wished_code);
     // The sweep goes on from the answers as they come; the click returns at
     // once. Code 0 goes out first: showing the stop button for the first
     // time costs milliseconds of styling.
@@ -798,7 +742,7 @@ void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
     }
     if (result.record && result.trusted) {
         Show_Record(*result.record);
-        chip.Swept(result.code);
+        writer->Swept(result.code);
     }
     Show_Readout_Soon();
 }
@@ -806,8 +750,7 @@ void MainWindow_Form::Sweep_Code_Done(const Sweep_Run::Result &result) {
 void MainWindow_Form::Sweep_Finished() {
     log_box->Set_Paint_Floor_Ms(0);
     const Sweep_Run::Outcome outcome = sweep_run->outcome();
-    chip.Sweep_Ended(sweep_run->results(), outcome);
-    Show_Readout();
+    writer->Sweep_Ended(sweep_run->results(), outcome);
     switch (outcome) {
     case Sweep_Run::Outcome::Done:
         Logbox_Append_Timestamped(QStringLiteral("Sweep Done!"));
@@ -831,21 +774,7 @@ void MainWindow_Form::Sweep_Finished() {
     }
     Enable_Inputs(true);
     // The chip goes back to the code it had before the sweep.
-    const int code = code_before_sweep;
-    const int write = chip.Next_Write();
-    session->Write_Code(
-        code, 0,
-        [this, code, write](const Board_Session::Write_Outcome &restored) {
-            const bool sent = chip.Ended(write);
-            if (restored.result == Board_Session::Result::Answered) {
-                Logbox_Append_Timestamped(QStringLiteral("PPC code %1 restored").arg(code));
-                Take_Chip_Code(code);
-            } else {
-                PPC_Answered(restored, sent);
-            }
-            Show_Chip_Code(chip.Code());
-        },
-        {}, [this, code, write] { Write_Sent(write, code); });
+    writer->Write_Back();
 }
 
 // --- Log box ------------------------------------------------------------------------------
@@ -990,7 +919,7 @@ bool MainWindow_Form::Refused_By_Limit(int code) {
     // The readout goes back to what the chip holds (nothing was sent), once
     // the edit that asked for the code has shown it.
     QMetaObject::invokeMethod(
-        this, [this] { Show_Chip_Code(chip.Code()); }, Qt::QueuedConnection);
+        this, [this] { Show_Chip_Code(writer->Chip().Code()); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -1014,15 +943,15 @@ void MainWindow_Form::Back_To_Acknowledged() {
                          Qt::red);
         return;
     }
-    if (chip.Earlier() < 0) {
+    if (writer->Chip().Earlier() < 0) {
         status_line->Say(QStringLiteral("No earlier acknowledged code in this connection."),
                          Qt::red);
         return;
     }
     status_line->Say(QStringLiteral("Back to PPC code %1, acknowledged before code %2.")
-                         .arg(chip.Earlier())
-                         .arg(chip.Code()));
-    ui_main->ppc_in_spinbox->setValue(chip.Earlier());
+                         .arg(writer->Chip().Earlier())
+                         .arg(writer->Chip().Code()));
+    ui_main->ppc_in_spinbox->setValue(writer->Chip().Earlier());
     PPC_Event();
 }
 

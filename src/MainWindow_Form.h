@@ -10,7 +10,7 @@
 #include "Evaluation/Board_Session.h"
 #include "Evaluation/Flash_Job.h"
 #include "Evaluation/Setup_Store.h"
-#include "Evaluation/Chip_Code.h"
+#include "Evaluation/PPC_Writer.h"
 #include "Evaluation/Sweep_Run.h"
 #include "APP/GUI_Lib/MainWIndow_Class.h"
 
@@ -151,12 +151,6 @@ private:
     void Show_Readout_Soon();
 
     void Send_PPC();
-    // sent: the code went out (and may have reached the chip).
-    void PPC_Answered(const Board_Session::Write_Outcome &outcome, bool sent);
-    // A write went out.
-    void Write_Sent(int write, int code);
-    // The board acknowledged code.
-    void Take_Chip_Code(int code);
     // Puts the boxes back to the chip's code without writing it.
     void Show_Chip_Code(int code);
     void Show_Record(const Response_Record &record);
@@ -210,17 +204,16 @@ private:
     // Connects, disconnects and waits for a lost board, through the session.
     std::unique_ptr<Board_Connection> connection;
     std::unique_ptr<Log_Box> log_box;
-    // What is known of the chip's code in this connection; a write that
-    // fails puts the boxes back to the code it acknowledged last.
-    Chip_Code chip;
+    // Writes the wished codes and keeps what is known of the chip's code in
+    // this connection; a write that fails puts the boxes back to the code it
+    // acknowledged last.
+    std::unique_ptr<PPC_Writer> writer;
     // Until the first connection the readout shows the calculator's result.
     bool readout_is_chip = false;
     // The code and VOUT1 text of the boxes when last handled.
     int wished_code = 0;
     QString wished_vout;
     QTimer readout_timer;
-    // The code in force when a sweep started, written back when it ends.
-    int code_before_sweep = 0;
     // The input that had the keyboard focus when the inputs were disabled, and
     // where the disabling moved the focus; the input gets it back when the
     // inputs come back, unless the focus has gone elsewhere meanwhile.
