@@ -1189,7 +1189,7 @@ void tst_Uploader::avrdude_flashes_the_board_simulator() {
     // Later, the board just flashed is still offered first.
     PortWindow_Form *ports = fixture::Open_Port_Window(*main_window);
     QVERIFY(ports != nullptr);
-    QCOMPARE(ports->ui_port->port_combobox->currentText(), pty);
+    QTRY_COMPARE(ports->ui_port->port_combobox->currentText(), pty);
     QCOMPARE(ports->ui_port->port_combobox->currentIndex(), 0);
     ports->close();
 
