@@ -308,6 +308,7 @@ void tst_port_window::gone_port_offers_the_nearest_ones() {
 void tst_port_window::opening_the_list_never_waits_for_the_listing_data() {
     QTest::addColumn<bool>("uploader"); // else the port window
     QTest::newRow("port window") << false;
+    QTest::newRow("firmware uploader") << true;
 }
 
 // The ports are listed off the window's thread: a click on the list returns
