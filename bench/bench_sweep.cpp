@@ -22,6 +22,7 @@
 #include "APP/Results_Window.h"
 #include "PHY/Peripheral/UART_Class.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -150,7 +151,11 @@ void Connect(MainWindow_Form &mw, const QString &path) {
         Fail("no port window");
     }
     ComboBoxClass *list = window->ui_port->port_combobox;
+    // The list opens once its ports are listed.
     list->showPopup();
+    if (!QTest::qWaitFor([list] { return list->view()->isVisible(); }, 5000)) {
+        Fail("port list did not open");
+    }
     list->hidePopup();
     list->setCurrentIndex(list->findText(path));
     QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);

@@ -404,8 +404,9 @@ void tst_connect_error::remembered_port_is_chosen_first() {
     PortWindow_Form *window = Open_Port_Window(mw);
     QVERIFY(window);
     ComboBoxClass *list = window->ui_port->port_combobox;
-    QCOMPARE(list->currentText(), second.portPath());
+    QTRY_COMPARE(list->currentText(), second.portPath());
     list->showPopup();
+    QTRY_VERIFY(list->view()->isVisible());
     list->hidePopup();
     QVERIFY(list->findText(first.portPath()) < list->findText(second.portPath()));
     QCOMPARE(list->currentText(), second.portPath());
@@ -422,7 +423,7 @@ void tst_connect_error::remembered_port_is_chosen_first() {
     window = Open_Port_Window(mw);
     QVERIFY(window);
     list = window->ui_port->port_combobox;
-    QVERIFY(list->count() > 0);
+    QTRY_VERIFY(list->count() > 0);
     QCOMPARE(list->findText(second.portPath()), -1);
     QVERIFY(list->findText(first.portPath()) >= 0);
     QCOMPARE(list->currentIndex(), 0);
@@ -430,7 +431,7 @@ void tst_connect_error::remembered_port_is_chosen_first() {
     List_Ports({first.portPath(), second.portPath()});
     window = Open_Port_Window(mw);
     QVERIFY(window);
-    QCOMPARE(window->ui_port->port_combobox->currentText(), second.portPath());
+    QTRY_COMPARE(window->ui_port->port_combobox->currentText(), second.portPath());
     window->close();
     mw.close();
 }
@@ -443,6 +444,7 @@ void tst_connect_error::tooltip_names_what_the_system_knows() {
     QVERIFY(window);
     ComboBoxClass *list = window->ui_port->port_combobox;
     list->showPopup();
+    QTRY_VERIFY(list->view()->isVisible());
     list->hidePopup();
     const Port_List ports =
         mw.adp_uart->APP_Get_Serial_Settings({QStringLiteral("GET"), QStringLiteral("PORTS")})

@@ -18,6 +18,7 @@
 #include "APP/PortWindow_Form.h"
 #include "Evaluation/Board_Session.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QTextBlock>
@@ -96,10 +97,14 @@ inline PortWindow_Form *Open_Port_Window(MainWindow_Form &mw) {
     return Find_Port_Window();
 }
 
-// Opens the list as the user does (which refreshes it) and picks the path.
+// Opens the list as the user does (which lists the ports again), waits for
+// it to open with the fresh listing, and picks the path.
 inline bool Choose_Port(PortWindow_Form *window, const QString &path) {
     ComboBoxClass *list = window->ui_port->port_combobox;
     list->showPopup();
+    if (!QTest::qWaitFor([list] { return list->view()->isVisible(); }, 5000)) {
+        return false;
+    }
     list->hidePopup();
     const int index = list->findText(path);
     list->setCurrentIndex(index);

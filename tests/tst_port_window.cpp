@@ -1,12 +1,17 @@
 #include "Rendered_Text.h"
+#include "Slow_Listing.h"
 #include "Temporary_Home.h"
 #include "tst_main_window_fixture.h"
 
+#include "APP/GUI_Header.h"
+#include "APP/HexUploaderWindow_Form.h"
 #include "Loop_Watch.h"
 #include "PHY/Peripheral/Base_Class/Serial_Port_Object.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QSettings>
 #include <QToolTip>
 
@@ -14,10 +19,33 @@
 
 using namespace fixture;
 
+namespace {
+// Far longer than a listing takes here, and than a turn of the event loop.
+constexpr int SLOW_LISTING_MS = 500;
+
+void Remember(const QString &port) {
+    QSettings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane"))
+        .setValue(QStringLiteral("connected_port"), port);
+}
+
+// The visible window other than the main one: the port window or the uploader.
+QWidget *Opened_Window(const MainWindow_Form &mw) {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != &mw && widget->isVisible() &&
+            (qobject_cast<PortWindow_Form *>(widget) ||
+             qobject_cast<HexUploaderWindow_Form *>(widget))) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
 class tst_port_window : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void layout();
     void list_is_refreshed_on_every_opening();
     void failed_open_data();
@@ -27,10 +55,21 @@ private slots:
     void escape_closes();
     void list_and_tool_tips_are_readable();
     void gone_port_offers_the_nearest_ones();
+    void opening_the_list_never_waits_for_the_listing_data();
+    void opening_the_list_never_waits_for_the_listing();
+    void connect_pressed_before_the_ports_are_listed();
+    void window_gone_while_the_ports_are_listed_data();
+    void window_gone_while_the_ports_are_listed();
 };
 
 void tst_port_window::initTestCase() {
     No_Settle_Time();
+}
+
+// No port is remembered from an earlier test: each remembers what it needs.
+void tst_port_window::init() {
+    QSettings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane"))
+        .remove(QStringLiteral("connected_port"));
 }
 
 void tst_port_window::layout() {
@@ -246,7 +285,7 @@ void tst_port_window::gone_port_offers_the_nearest_ones() {
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
     ComboBoxClass *list = window->ui_port->port_combobox;
-    QVERIFY(list->count() >= listed.size());
+    QTRY_VERIFY(list->count() >= listed.size());
     QCOMPARE(list->itemText(0), listed.at(2));
     QCOMPARE(list->itemText(1), listed.at(1));
     QCOMPARE(list->itemText(2), listed.at(0));
@@ -264,6 +303,130 @@ void tst_port_window::gone_port_offers_the_nearest_ones() {
     QVERIFY(!list->view()->isVisible());
     window->close();
     settings.remove(QStringLiteral("connected_port"));
+}
+
+void tst_port_window::opening_the_list_never_waits_for_the_listing_data() {
+    QTest::addColumn<bool>("uploader"); // else the port window
+    QTest::newRow("port window") << false;
+    QTest::newRow("firmware uploader") << true;
+}
+
+// The ports are listed off the window's thread: a click on the list returns
+// at once and the window keeps turning while the listing takes its time; the
+// list opens once the fresh ports are in. A second click meanwhile lists
+// nothing more.
+void tst_port_window::opening_the_list_never_waits_for_the_listing() {
+    QFETCH(bool, uploader);
+    const QString board = QStringLiteral("/dev/kolvane-board");
+    const QString plugged_in = QStringLiteral("/dev/kolvane-plugged-in");
+    List_Ports({board});
+    Remember(board); // the port window too lists as it opens
+    const Slow_Listing listing(SLOW_LISTING_MS);
+    MainWindow_Form mw;
+    mw.show();
+    QTest::mouseClick(uploader ? mw.ui_main->hex_button : mw.ui_main->connect_button,
+                      Qt::LeftButton);
+    QWidget *window = Opened_Window(mw);
+    QVERIFY(window);
+    auto *list = window->findChild<ComboBoxClass *>(QString::fromUtf8(UI_Header::PORT_COMBO_NAME));
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->currentText(), board, 5000);
+    QCOMPARE(listing.Begun(), 1);
+
+    List_Ports({board, plugged_in});
+    const Loop_Watch loop;
+    QElapsedTimer click;
+    click.start();
+    QTest::mouseClick(list, Qt::LeftButton);
+    QVERIFY2(click.elapsed() < SLOW_LISTING_MS / 2, qPrintable(QString::number(click.elapsed())));
+    // Not with the ports of before.
+    QVERIFY(!list->view()->isVisible());
+    QTest::mouseClick(list, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(list->view()->isVisible(), 5000);
+    QVERIFY(list->findText(plugged_in) >= 0);
+    QCOMPARE(listing.Begun(), 2);
+    QVERIFY2(loop.Elapsed_Ms() >= SLOW_LISTING_MS, qPrintable(QString::number(loop.Elapsed_Ms())));
+    QVERIFY2(loop.Longest_Gap_Ms() < SLOW_LISTING_MS / 2,
+             qPrintable(QString::number(loop.Longest_Gap_Ms())));
+    list->hidePopup();
+    window->close();
+}
+
+// Connect pressed as the window opens, before its ports are listed: the press
+// is carried out once they are, on the remembered port, although another
+// comes first in the list; never on the empty choice of before.
+void tst_port_window::connect_pressed_before_the_ports_are_listed() {
+    FakeBoard other;
+    FakeBoard board;
+    other.setAutoAnswer(true);
+    board.setAutoAnswer(true);
+    List_Ports({other.portPath(), board.portPath()});
+    Remember(board.portPath());
+    const Slow_Listing listing(SLOW_LISTING_MS);
+    MainWindow_Form mw;
+    mw.show();
+    PortWindow_Form *window = Open_Port_Window(mw);
+    QVERIFY(window);
+    QCOMPARE(window->ui_port->port_combobox->count(), 0);
+    QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->ui_port->connect_button->isEnabled());
+    QVERIFY(!mw.Connecting());
+    QTRY_COMPARE_WITH_TIMEOUT(mw.ui_main->version_label->text(), QString("FW version 1.2.3"), 5000);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(mw.Session().Port(), board.portPath());
+    QVERIFY(other.receivedFrames().isEmpty());
+    QCOMPARE(Count_Messages(mw, CONNECT_ERROR), 0);
+    QCOMPARE(listing.Begun(), 1);
+    mw.close();
+}
+
+void tst_port_window::window_gone_while_the_ports_are_listed_data() {
+    QTest::addColumn<bool>("destroyed"); // else closed
+    QTest::newRow("closed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+// The window goes while its ports are being listed, its list asked for and
+// Connect pressed: nothing follows, neither an open list nor a connection.
+void tst_port_window::window_gone_while_the_ports_are_listed() {
+    QFETCH(bool, destroyed);
+    FakeBoard board;
+    board.setAutoAnswer(true);
+    List_Ports({board.portPath()});
+    Remember(board.portPath());
+    const Slow_Listing listing(SLOW_LISTING_MS);
+    MainWindow_Form mw;
+    mw.show();
+    QPointer<PortWindow_Form> window = Open_Port_Window(mw);
+    QVERIFY(window);
+    ComboBoxClass *list = window->ui_port->port_combobox;
+    list->showPopup();
+    QTest::mouseClick(window->ui_port->connect_button, Qt::LeftButton);
+    QVERIFY(!window->ui_port->connect_button->isEnabled());
+    const int lines = Log_Lines(mw).size();
+    if (destroyed) {
+        delete window.data();
+    } else {
+        window->close();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(listing.Ended(), 1, 5000);
+    if (destroyed) {
+        QVERIFY(window.isNull());
+        QTest::qWait(100); // the listing's end would reach the window by then
+    } else {
+        // The closed window's list is filled, and stays shut.
+        QTRY_VERIFY(list->count() > 0);
+        QVERIFY(!list->view()->isVisible());
+    }
+    QVERIFY(!mw.Connecting());
+    QCOMPARE(Log_Lines(mw).size(), lines);
+    QVERIFY(board.receivedFrames().isEmpty());
+    QCOMPARE(mw.ui_main->version_label->text(), QString("No Device Connected"));
+    QCOMPARE(listing.Begun(), 1);
+    // The press that waited is dropped with the window.
+    QVERIFY(destroyed || window->ui_port->connect_button->isEnabled());
+    mw.close();
 }
 
 int main(int argc, char **argv) {

@@ -7,6 +7,7 @@
 #include "Hex_Records.h"
 #include "MainWindow_Form.h"
 #include "Rendered_Text.h"
+#include "Slow_Listing.h"
 #include "Terminal_Lock.h"
 #include "tst_main_window_fixture.h"
 
@@ -119,6 +120,8 @@ private slots:
     void stored_path_whose_file_is_gone_is_emptied();
     void switching_target_restores_paths_of_last_closing();
     void port_list_is_rebuilt_when_it_opens();
+    void load_waits_for_the_port_list_data();
+    void load_waits_for_the_port_list();
     void chooser_checks_the_file_name_data();
     void chooser_checks_the_file_name();
     void cancelling_a_chooser_empties_its_field_data();
@@ -157,7 +160,7 @@ private slots:
     void port_held_by_another_program_is_refused();
 
 private:
-    HexUploaderWindow_Form *Open_Window();
+    HexUploaderWindow_Form *Open_Window(bool wait_for_ports = true);
     // Opens the uploader with the stand-in as the MerrowX program and the
     // given hex file, and presses Load.
     void Load_With_Stand_In(const QString &hex);
@@ -205,9 +208,11 @@ void tst_Uploader::cleanup() {
     main_window.reset();
 }
 
-// Opens the uploader as the user does, through the main window's upload button;
-// none when the main window offers no such button or it opens nothing.
-HexUploaderWindow_Form *tst_Uploader::Open_Window() {
+// Opens the uploader as the user does, through the main window's upload button,
+// and waits until its ports are listed (the extra ones at least) unless told
+// not to; none when the main window offers no such button, it opens nothing
+// or its ports never come.
+HexUploaderWindow_Form *tst_Uploader::Open_Window(bool wait_for_ports) {
     auto *upload = main_window->findChild<QPushButton *>(QStringLiteral("Hex_Uploader_Button"));
     if (upload == nullptr || !upload->isEnabled()) {
         return nullptr;
@@ -219,8 +224,13 @@ HexUploaderWindow_Form *tst_Uploader::Open_Window() {
             opened = w;
         }
     }
-    if (opened != nullptr) {
-        dialogs.Attach(opened);
+    if (opened == nullptr) {
+        return nullptr;
+    }
+    dialogs.Attach(opened);
+    const ComboBoxClass *ports = opened->ui_hex->port_combobox;
+    if (wait_for_ports && !QTest::qWaitFor([ports] { return ports->count() > 0; }, 5000)) {
+        return nullptr;
     }
     return opened;
 }
@@ -521,10 +531,50 @@ void tst_Uploader::port_list_is_rebuilt_when_it_opens() {
     qputenv(qPrintable(EXTRA_PORTS), (port_a + ':' + port_b + ':' + port_c).toLocal8Bit());
     ports->setCurrentIndex(ports->findText(port_a));
     ports->showPopup();
+    QTRY_VERIFY(ports->view()->isVisible());
     ports->hidePopup();
     QVERIFY(ports->findText(port_c) >= 0);
     QCOMPARE(ports->findText(port_c), ports->findText(port_b) + 1);
     QCOMPARE(ports->currentText(), port_b);
+}
+
+void tst_Uploader::load_waits_for_the_port_list_data() {
+    QTest::addColumn<bool>("closed_first");
+    QTest::newRow("the list comes: the stored port, Load on") << false;
+    QTest::newRow("closed before: the stored port stays") << true;
+}
+
+// While the ports are being listed no port is chosen: Load is off until the
+// list is in, and the list opens then if it was asked for. A window closed
+// meanwhile keeps its list shut and stores no empty port over the one of the
+// last upload.
+void tst_Uploader::load_waits_for_the_port_list() {
+    QFETCH(bool, closed_first);
+    const Slow_Listing listing(300);
+    Store({{"target", "MerrowX"},
+           {"merrow_cli", Tool(Flash_Tools::MERROW_NAME)},
+           {"hex_file", Make_File(QStringLiteral("listed.hex"))},
+           {"port", port_b}});
+    HexUploaderWindow_Form *w = Open_Window(false);
+    QVERIFY(w != nullptr);
+    const UI_HexUploaderWindow &ui = *w->ui_hex;
+    QCOMPARE(ui.port_combobox->count(), 0);
+    QVERIFY(!ui.load_button->isEnabled());
+    ui.port_combobox->showPopup();
+    QTest::mouseClick(ui.load_button, Qt::LeftButton);
+    if (closed_first) {
+        QVERIFY(w->close());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ui.port_combobox->count() > 0, 5000);
+    QCOMPARE(ui.port_combobox->currentText(), port_b);
+    QVERIFY(ui.load_button->isEnabled());
+    QCOMPARE(ui.port_combobox->view()->isVisible(), !closed_first);
+    QCOMPARE(w->isVisible(), !closed_first);
+    QCOMPARE(QSettings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane")).value("port"),
+             QVariant(port_b));
+    QVERIFY(main_window->flash_job->Process().program().isEmpty());
+    QCOMPARE(listing.Begun(), 1);
+    ui.port_combobox->hidePopup();
 }
 
 void tst_Uploader::chooser_checks_the_file_name_data() {
@@ -760,6 +810,7 @@ void tst_Uploader::load_while_the_program_runs_starts_nothing() {
     second->setAttribute(Qt::WA_DeleteOnClose);
     dialogs.Attach(second);
     second->show();
+    QTRY_VERIFY(second->ui_hex->port_combobox->count() > 0);
     dialogs.answers = QStringList{Make_File(QStringLiteral("second.hex"))};
     second->ui_hex->hex_button->click();
     QPointer<HexUploaderWindow_Form> watched(second);
@@ -1196,7 +1247,7 @@ void tst_Uploader::avrdude_flashes_the_board_simulator() {
     // Later, the board just flashed is still offered first.
     PortWindow_Form *ports = fixture::Open_Port_Window(*main_window);
     QVERIFY(ports != nullptr);
-    QCOMPARE(ports->ui_port->port_combobox->currentText(), pty);
+    QTRY_COMPARE(ports->ui_port->port_combobox->currentText(), pty);
     QCOMPARE(ports->ui_port->port_combobox->currentIndex(), 0);
     ports->close();
 
@@ -1408,7 +1459,7 @@ void tst_Uploader::preselects_the_port_last_used() {
     fixture::List_Ports({port_a, port_b, board.portPath()});
     // The upload button is off while the port is open: the window is made directly.
     HexUploaderWindow_Form w(qApp, main_window.get());
-    QCOMPARE(w.ui_hex->port_combobox->currentText(), expected);
+    QTRY_COMPARE(w.ui_hex->port_combobox->currentText(), expected);
 }
 
 void tst_Uploader::port_held_by_another_program_is_refused_data() {

@@ -1,7 +1,7 @@
 #include "APP/HexUploaderWindow_Form.h"
 
-#include "APP/APP_Wrapper.h"
 #include "Evaluation/Flash_Job.h"
+#include "Evaluation/Port_Lister.h"
 #include "MainWindow_Form.h"
 
 #include <QApplication>
@@ -51,6 +51,7 @@ HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_For
     : ui_hex(std::make_unique<UI_HexUploaderWindow>())
     , mw_form_(mw_form)
     , app_(app)
+    , port_lister_(new Port_Lister(this))
     , settings(QStringLiteral("Kolvane"), QStringLiteral("Kolvane"))
     , cli_exe_name(Flash_Tools::AVRDUDE_NAME)
     , open_file_dialog(System_Open_File)
@@ -78,8 +79,11 @@ HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_For
     }
     connect(ui_hex->port_combobox, &QComboBox::currentTextChanged, this,
             &HexUploaderWindow_Form::Enable_Load_File);
-    connect(ui_hex->port_combobox, &ComboBoxClass::popupAboutToBeShown, this,
-            &HexUploaderWindow_Form::Port_Auto_Detect);
+    // Opening the list asks for a listing; the list opens when it is in.
+    ui_hex->port_combobox->_set_deferred_popup(true);
+    connect(ui_hex->port_combobox, &ComboBoxClass::popupAboutToBeShown, port_lister_,
+            &Port_Lister::List);
+    connect(port_lister_, &Port_Lister::listed, this, &HexUploaderWindow_Form::Fill_Port_List);
 
     if (settings.contains(KEY_TARGET)) {
         Check_Stored_Paths();
@@ -94,7 +98,7 @@ HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_For
         ui_hex->hex_line_edit->setText(Stored(KEY_HEX_FILE));
     }
     Fill_From_Placeholders();
-    Port_Auto_Detect();
+    port_lister_->List();
     Enable_Load_File();
 }
 
@@ -203,25 +207,18 @@ void HexUploaderWindow_Form::Fill_From_Placeholders() {
     fill(ui_hex->hex_line_edit);
 }
 
-void HexUploaderWindow_Form::Port_Auto_Detect() {
+void HexUploaderWindow_Form::Fill_Port_List(const Port_List &ports) {
+    ports_listed_ = true;
     ComboBoxClass *ports_box = ui_hex->port_combobox;
     ports_box->clear();
-    if (mw_form_ == nullptr || !mw_form_->adp_uart) {
-        return;
-    }
-    const QVariant answer = mw_form_->adp_uart->APP_Get_Serial_Settings(
-        IO_Frame{QStringLiteral("GET"), QStringLiteral("PORTS")});
-    if (answer.userType() != qMetaTypeId<Port_List>()) {
-        return;
-    }
-    for (const Port_Descriptor &port : answer.value<Port_List>()) {
+    for (const Port_Descriptor &port : ports) {
         ports_box->addItem(port.device);
         ports_box->setItemData(ports_box->count() - 1, port.description, Qt::ToolTipRole);
     }
     // The port the board is on now, or was last used on in this run, then
     // the one of the last upload, then the one last connected to.
-    const QString candidates[] = {mw_form_->Last_Used_Port(), Stored(KEY_PORT),
-                                  Stored(KEY_CONNECTED_PORT)};
+    const QString candidates[] = {mw_form_ != nullptr ? mw_form_->Last_Used_Port() : QString(),
+                                  Stored(KEY_PORT), Stored(KEY_CONNECTED_PORT)};
     int chosen = 0;
     for (const QString &port : candidates) {
         const int found =
@@ -233,6 +230,8 @@ void HexUploaderWindow_Form::Port_Auto_Detect() {
         }
     }
     ports_box->setCurrentIndex(chosen);
+    Enable_Load_File();
+    ports_box->Show_Popup_Now();
 }
 
 void HexUploaderWindow_Form::Target_Change_Event(int target) {
@@ -267,11 +266,12 @@ void HexUploaderWindow_Form::Update_Paths() {
     Enable_Load_File();
 }
 
+// Load waits for the first listing: the port it flashes through is chosen from it.
 void HexUploaderWindow_Form::Enable_Load_File() {
     const bool tool_and_hex =
         !ui_hex->cli_line_edit->text().isEmpty() && !ui_hex->hex_line_edit->text().isEmpty();
     const bool conf_ready = !Atmega_Chosen() || !ui_hex->conf_line_edit->text().isEmpty();
-    ui_hex->load_button->setEnabled(tool_and_hex && conf_ready);
+    ui_hex->load_button->setEnabled(ports_listed_ && tool_and_hex && conf_ready);
 }
 
 // Asks until the user cancels or picks a file with the accepted name; an
@@ -382,7 +382,10 @@ bool HexUploaderWindow_Form::Start_Flash_Program(Flash_Choices::Target target) {
 
 void HexUploaderWindow_Form::Close_Event(QCloseEvent *event) {
     settings.setValue(KEY_TARGET, ui_hex->target_combobox->currentText());
-    settings.setValue(KEY_PORT, ui_hex->port_combobox->currentText());
+    // Closed before the ports were listed: no other port was offered, the stored one stays.
+    if (ports_listed_) {
+        settings.setValue(KEY_PORT, ui_hex->port_combobox->currentText());
+    }
     settings.setValue(KEY_BAUD_RATE, ui_hex->baud_rate_combobox->currentText());
     if (Atmega_Chosen()) {
         settings.setValue(KEY_ARDUINO_CLI, ui_hex->cli_line_edit->text());

@@ -2,11 +2,14 @@
 
 // The firmware uploader: picks a flashing program, its configuration and an
 // Intel HEX file, remembers them between runs and hands them to the main
-// window's flash job.
+// window's flash job. The ports are listed off the GUI thread, as the window
+// opens and each time just before the port list opens; the list opens once
+// they are in.
 
 #include "Evaluation/Flash_Job.h"
 #include "APP/GUI_Lib/Widget_Class.h"
 #include "APP/HexUploaderWindow_Designer.h"
+#include "Common/Link_Types.h"
 
 #include <QSettings>
 #include <QString>
@@ -21,6 +24,7 @@ class QDropEvent;
 class QKeyEvent;
 class LineEditClass;
 class MainWindow_Form;
+class Port_Lister;
 
 class HexUploaderWindow_Form : public WidgetClass {
     Q_OBJECT
@@ -52,7 +56,8 @@ private:
     // Takes a drag that carries one local file (entering, moving, dropped),
     // which becomes the hex file; refuses any other.
     void Take_Drag(QDropEvent *event);
-    void Port_Auto_Detect();
+    // Fills the port list from a listing, chooses, and opens it when that was asked.
+    void Fill_Port_List(const Port_List &ports);
     void Target_Change_Event(int target);
     void Update_Paths();
     void Enable_Load_File();
@@ -75,6 +80,9 @@ private:
 
     MainWindow_Form *mw_form_;
     QApplication *app_;
+    Port_Lister *port_lister_;
+    // Until the first listing is in, no port has been chosen.
+    bool ports_listed_ = false;
     QSettings settings;
     QString cli_exe_name;
     Open_File_Dialog open_file_dialog;

@@ -3,9 +3,11 @@
 #include "APP/GUI_Header.h"
 #include "APP/GUI_Lib/Button_Class.h"
 #include "APP/GUI_Lib/ComboBox_Class.h"
+#include "Evaluation/Port_Lister.h"
 #include "MainWindow_Form.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSettings>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 const QString SETTINGS_ORGANISATION = QStringLiteral("Kolvane");
@@ -67,18 +70,22 @@ PortWindow_Form::PortWindow_Form(QApplication *app, MainWindow_Form *mw_form)
     : WidgetClass()
     , ui_port(std::make_unique<UI_PortWindow>())
     , mw_form_(mw_form)
-    , app_(app) {
+    , app_(app)
+    , port_lister_(new Port_Lister(this)) {
     ui_port->setup_ui(this);
-    connect(ui_port->port_combobox, &ComboBoxClass::popupAboutToBeShown, this,
-            &PortWindow_Form::Port_Auto_Detect);
+    // Opening the list asks for a listing; the list opens when it is in.
+    ui_port->port_combobox->_set_deferred_popup(true);
+    connect(ui_port->port_combobox, &ComboBoxClass::popupAboutToBeShown, port_lister_,
+            &Port_Lister::List);
+    connect(port_lister_, &Port_Lister::listed, this, &PortWindow_Form::Fill_Port_List);
     ui_port->connect_button->_clicked(this, &PortWindow_Form::Connect_Device);
     // After a good firmware upload the board just flashed is one click away;
     // otherwise, with a port remembered, Connect (or the arrow keys) works
     // without opening the list: the remembered port is chosen when present,
-    // else the nearest of the ports there are. With nothing remembered the
-    // list stays empty until it is opened.
+    // else the nearest of the ports there are, as soon as they are listed.
+    // With nothing remembered the list stays empty until it is opened.
     if (!mw_form_->Flashed_Port().isEmpty() || !Remembered_Port().isEmpty()) {
-        Port_Auto_Detect();
+        port_lister_->List();
     }
 }
 
@@ -92,6 +99,14 @@ void PortWindow_Form::keyPressEvent(QKeyEvent *event) {
     WidgetClass::keyPressEvent(event);
 }
 
+void PortWindow_Form::closeEvent(QCloseEvent *event) {
+    // A press still waiting for the list connects nothing once the window is closed.
+    if (std::exchange(connect_when_listed_, false)) {
+        ui_port->connect_button->setEnabled(true);
+    }
+    WidgetClass::closeEvent(event);
+}
+
 QString PortWindow_Form::Remembered_Port() {
     return QSettings(SETTINGS_ORGANISATION, SETTINGS_APPLICATION)
         .value(KEY_CONNECTED_PORT)
@@ -102,13 +117,9 @@ void PortWindow_Form::Remember_Port(const QString &port) {
     QSettings(SETTINGS_ORGANISATION, SETTINGS_APPLICATION).setValue(KEY_CONNECTED_PORT, port);
 }
 
-void PortWindow_Form::Port_Auto_Detect() {
+void PortWindow_Form::Fill_Port_List(Port_List ports) {
     ComboBoxClass *list = ui_port->port_combobox;
     list->clear();
-    Port_List ports =
-        mw_form_->adp_uart
-            ->APP_Get_Serial_Settings(IO_Frame{QStringLiteral("GET"), QStringLiteral("PORTS")})
-            .value<Port_List>();
     // The remembered port is gone (unplugged, renamed): the others are
     // offered nearest first, the likeliest to be the board's new name.
     const QString remembered = Remembered_Port();
@@ -137,9 +148,24 @@ void PortWindow_Form::Port_Auto_Detect() {
     if (flashed >= 0) {
         list->setCurrentIndex(0);
     }
+    list->Show_Popup_Now();
+    if (std::exchange(connect_when_listed_, false)) {
+        Connect_Device();
+    }
 }
 
 void PortWindow_Form::Connect_Device() {
+    // While the ports are being listed the list is empty (the window has just
+    // opened) or about to be rebuilt: the port shown is not yet the one the
+    // user would connect to. The press is kept and carried out once the list
+    // is in, rather than refused with the button off: a press (or a key) that
+    // comes a moment after the window opened still connects to the remembered
+    // port. The button is off meanwhile, as while a port opens.
+    if (port_lister_->Listing()) {
+        connect_when_listed_ = true;
+        ui_port->connect_button->setEnabled(false);
+        return;
+    }
     const QString port = ui_port->port_combobox->currentText();
     // The main window connects and explains a failure in its log; this
     // window stays, its button off, until the port has opened or failed.

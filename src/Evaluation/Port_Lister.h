@@ -19,7 +19,15 @@ public:
     // before it ends (a listing still under way outlives this object).
     using Lister = std::function<Port_List()>;
     explicit Port_Lister(Lister lister, QObject *parent = nullptr);
+    // Lists with the default lister: the system's enumeration, the same list as the
+    // link's "PORTS" answer, made without a link.
+    explicit Port_Lister(QObject *parent);
     ~Port_Lister() override;
+
+    // For tests only (a listing that takes long): the lister that listers made from
+    // now on by default use; an empty one brings back the system's enumeration. Set
+    // and read on the main thread only.
+    static void Set_Default_Lister(Lister lister);
 
     void List();
     bool Listing() const { return pending_; }

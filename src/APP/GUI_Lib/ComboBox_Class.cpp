@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <iostream>
+#include <utility>
 
 ComboBoxClass::ComboBoxClass(QWidget *parent, const QString &name, QPoint location_xy,
                              QSize size_wl) {
@@ -140,7 +141,21 @@ std::optional<double> ComboBoxClass::item_number(int index) const {
 }
 
 void ComboBoxClass::showPopup() {
+    if (deferred_popup) {
+        // A second click before the list is in asks nothing more.
+        if (!std::exchange(popup_asked, true)) {
+            emit popupAboutToBeShown();
+        }
+        return;
+    }
     emit popupAboutToBeShown();
+    QComboBox::showPopup();
+}
+
+void ComboBoxClass::Show_Popup_Now() {
+    if (!std::exchange(popup_asked, false) || !isVisible()) {
+        return;
+    }
     QComboBox::showPopup();
 }
 

@@ -19,7 +19,9 @@ class QValidator;
 
 // A drop-down list with a fixed look, an optional editable mode with the line edit's formats,
 // a range taken from its first and last items and a unit suffix. popupAboutToBeShown is emitted
-// before the list opens, so that the owner can rebuild the items first.
+// before the list opens, so that the owner can rebuild the items first. With the popup deferred,
+// the list does not open there: the owner rebuilds the items when it can (a listing made on
+// another thread, say) and then opens it with Show_Popup_Now().
 class ComboBoxClass : public KitWidget<QComboBox> {
     Q_OBJECT
 public:
@@ -79,6 +81,11 @@ public:
     void _input_validator();
 
     void showPopup() override;
+    // Deferred: showPopup() only announces the wish to open, once until the list has opened.
+    void _set_deferred_popup(bool deferred) { deferred_popup = deferred; }
+    // Opens the list a deferred showPopup() asked for, when the box is still shown; does
+    // nothing when nothing was asked.
+    void Show_Popup_Now();
 
 signals:
     void popupAboutToBeShown();
@@ -100,6 +107,8 @@ private:
     QString temp_value;
     QString suffix;
     QString format;
+    bool deferred_popup = false;
+    bool popup_asked = false;
 };
 
 template <typename Context, typename Slot>
