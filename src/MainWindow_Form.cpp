@@ -28,9 +28,10 @@
 #include "Evaluation/Sweep_Store.h"
 #include "Evaluation/Sweep_Run.h"
 #include "Evaluation/Vout_Limit.h"
-#include "Evaluation/Whole_File.h"
+#include "Evaluation/File_Export.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDebug>
 #include <QCloseEvent>
 #include <QDate>
@@ -827,7 +828,7 @@ void MainWindow_Form::Save_File() {
     } else if (file_name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
         form = Form::Json;
     }
-    QString failure;
+    QByteArray bytes;
     if (form) {
         // The newest sweep as it ran, with its context: never the boxes of now.
         const Sweep_Record *record = sweep_history->Last();
@@ -835,15 +836,27 @@ void MainWindow_Form::Save_File() {
             Logbox_Append(QStringLiteral("No sweep to export yet: run a sweep first."), Qt::red);
             return;
         }
-        Whole_File::Replace_File_Only(file_name, record->File_Bytes(*form), &failure);
+        bytes = record->File_Bytes(*form);
     } else {
-        log_box->Export_To(file_name, &failure);
+        // The log as it is now, in the system's encoding.
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!log_box->Export_Text(buffer)) {
+            Logbox_Append(QStringLiteral("Export failed: the log could not be read."), Qt::red);
+            return;
+        }
     }
-    if (!failure.isEmpty()) {
-        Logbox_Append(QStringLiteral("Export failed: ") + failure, Qt::red);
-    } else {
-        Export_Folder::Remember(file_name);
-    }
+    // Written off this thread; what became of it is said once it is done.
+    File_Export::Write(
+        this, file_name, std::move(bytes),
+        [this, file_name](const QString &failure) {
+            if (!failure.isEmpty()) {
+                Logbox_Append(QStringLiteral("Export failed: ") + failure, Qt::red);
+            } else {
+                Export_Folder::Remember(file_name);
+            }
+        },
+        !form.has_value());
 }
 
 void MainWindow_Form::Display_Uploader_Output(const QString &text, Flash_Job::Role role) {

@@ -2,6 +2,7 @@
 // take them: one red line that says so, and nothing already there harmed.
 
 #include "File_Size_Limit.h"
+#include "Evaluation/Background_Task.h"
 #include "tst_main_window_fixture.h"
 
 #include <QTemporaryDir>
@@ -22,6 +23,16 @@ bool Is_Character_Device(const char *path) {
 QByteArray Read_File(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<Log_Line> Export_Failures(MainWindow_Form &mw) {
+    QList<Log_Line> failures;
+    for (const Log_Line &line : Log_Lines(mw)) {
+        if (Message(line.text).startsWith("Export failed: ")) {
+            failures << line;
+        }
+    }
+    return failures;
 }
 } // namespace
 
@@ -96,14 +107,12 @@ void tst_export_failure::red_line() {
             QVERIFY(size_limit->ok());
         }
         QTest::mouseClick(mw.ui_main->export_button, Qt::LeftButton);
+        // Written off the window's thread, under the limit; the line follows.
+        QTRY_VERIFY(Background_Tasks::Wait(0));
+        QTRY_VERIFY(!Export_Failures(mw).isEmpty());
     }
-
-    QList<Log_Line> failures;
-    for (const Log_Line &line : Log_Lines(mw)) {
-        if (Message(line.text).startsWith("Export failed: ")) {
-            failures << line;
-        }
-    }
+    QTest::qWait(50);
+    const QList<Log_Line> failures = Export_Failures(mw);
     QCOMPARE(failures.size(), 1);
     QVERIFY2(Message(failures.first().text).startsWith("Export failed: " + path + ": "),
              qPrintable(failures.first().text));

@@ -1,4 +1,5 @@
 #include "tst_main_window_fixture.h"
+#include "Evaluation/Background_Task.h"
 
 #include "APP/GUI_Header.h"
 #include "APP/GUI_Lib/Axis_Class.h"
@@ -971,6 +972,8 @@ void tst_main_window::export_log() {
     };
     QTest::mouseClick(mw.ui_main->export_button, Qt::LeftButton);
     QCOMPARE(asked, 1);
+    // The file is written off the window's thread.
+    QTRY_VERIFY(Background_Tasks::Wait(0));
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));

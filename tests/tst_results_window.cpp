@@ -5,6 +5,7 @@
 // Two sweeps compare code by code, and the cursor reads every line at a code.
 
 #include "APP/Compare_Table_Model.h"
+#include "Evaluation/Background_Task.h"
 #include "APP/Export_Folder.h"
 #include "APP/GUI_Lib/Screen_Fit.h"
 #include "APP/Results_Window.h"
@@ -333,7 +334,7 @@ void tst_results_window::export_to_a_fifo_is_refused_at_once() {
     took.start();
     Button(qPrintable(button))->click();
     QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
-    QCOMPARE(window->Note(), QStringLiteral("Export failed: %1: not a regular file").arg(fifo));
+    QTRY_COMPARE(window->Note(), QStringLiteral("Export failed: %1: not a regular file").arg(fifo));
     QString failure;
     const bool written = button == QLatin1String("Export_CSV_Button")
                              ? window->Export_CSV(fifo, &failure)
@@ -400,8 +401,12 @@ void tst_results_window::export_dialogs_start_in_the_export_folder() {
         suggested << path;
         return QDir(chosen).filePath(QFileInfo(path).fileName());
     };
+    // Each file is written off the window's thread; the folder is the one
+    // last used once the export has been written.
     Button("Export_CSV_Button")->click();
+    QTRY_VERIFY(window->Note().startsWith(QStringLiteral("Sweep #1 exported to")));
     Button("Export_PNG_Button")->click();
+    QTRY_VERIFY(window->Note().startsWith(QStringLiteral("Plot saved to")));
     QCOMPARE(suggested, QStringList({QDir(documents_folder).filePath(QStringLiteral("sweep-1.csv")),
                                      QDir(chosen).filePath(QStringLiteral("sweep-plot.png"))}));
     QVERIFY(QFileInfo(QDir(chosen).filePath(QStringLiteral("sweep-1.csv"))).isFile());
@@ -443,6 +448,7 @@ void tst_results_window::export_filter_picks_the_form() {
     QCOMPARE(offered, QStringLiteral("CSV (*.csv);;CSV for comma-decimal spreadsheets (*.csv);;"
                                      "JSON (*.json)"));
     QCOMPARE(preset, QStringLiteral("CSV (*.csv)"));
+    QTRY_COMPARE(window->Note(), QStringLiteral("Sweep #1 exported to %1").arg(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();

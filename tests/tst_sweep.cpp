@@ -1,4 +1,5 @@
 #include "tst_main_window_fixture.h"
+#include "Evaluation/Background_Task.h"
 
 #include "APP/Status_Line.h"
 #include "Evaluation/PPC_Calculator.h"
@@ -350,6 +351,10 @@ QString tst_sweep::Export(const QString &file_name, const QString &filter) {
         return file_name;
     };
     QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
+    // The file is written off the window's thread.
+    if (!QTest::qWaitFor([] { return Background_Tasks::Wait(0); }, 10000)) {
+        return QString();
+    }
     QFile file(file_name);
     const QString text =
         file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

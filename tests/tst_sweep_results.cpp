@@ -176,6 +176,10 @@ QString tst_sweep_results::Export_Csv(const QString &path) {
         return path;
     };
     QTest::mouseClick(mw->ui_main->export_button, Qt::LeftButton);
+    // The file is written off the window's thread.
+    if (!QTest::qWaitFor([] { return Background_Tasks::Wait(0); }, 10000)) {
+        qWarning("the export did not end within 10 s");
+    }
     return path;
 }
 

@@ -4,6 +4,8 @@
 // with their own reason, the target keeps what it had and no temporary file
 // stays behind.
 
+#include "Evaluation/Background_Task.h"
+#include "Evaluation/File_Export.h"
 #include "Evaluation/Whole_File.h"
 #include "File_Size_Limit.h"
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,6 +61,7 @@ class tst_whole_file : public QObject {
 private slots:
     void commit_data();
     void commit();
+    void export_written_off_the_calling_thread();
 };
 
 void tst_whole_file::commit_data() {
@@ -124,6 +128,41 @@ void tst_whole_file::commit() {
     QCOMPARE(file.Error(), reason);
     QCOMPARE(Read_File(target), reason.isEmpty() ? bytes.repeated(writes) : KEPT);
     QCOMPARE(Entries(dir), QStringList{TARGET});
+}
+
+// An export is written on a thread of its own: done never comes from within
+// the call, a FIFO is refused without being opened (nothing reads it, so an
+// open would wait for ever), and a context gone first gets no done.
+void tst_whole_file::export_written_off_the_calling_thread() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QObject context;
+    QStringList failures;
+    int done = 0;
+    const auto tell = [&](const QString &failure) {
+        ++done;
+        failures << failure;
+    };
+    const QString target = dir.filePath(TARGET);
+    File_Export::Write(&context, target, KEPT, tell);
+    QCOMPARE(done, 0);
+    QTRY_COMPARE(done, 1);
+    QCOMPARE(failures.last(), QString());
+    QCOMPARE(Read_File(target), KEPT);
+
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    File_Export::Write(&context, fifo, KEPT, tell);
+    QTRY_COMPARE_WITH_TIMEOUT(done, 2, 2000);
+    QCOMPARE(failures.last(), fifo + QStringLiteral(": not a regular file"));
+
+    auto gone = std::make_unique<QObject>();
+    File_Export::Write(gone.get(), dir.filePath(QStringLiteral("late.txt")), KEPT, tell);
+    gone.reset();
+    QTRY_VERIFY(Background_Tasks::Wait(0));
+    QTest::qWait(50);
+    QCOMPARE(done, 2);
+    QCOMPARE(Read_File(dir.filePath(QStringLiteral("late.txt"))), KEPT);
 }
 
 QTEST_GUILESS_MAIN(tst_whole_file)

@@ -8,6 +8,7 @@
 #include "Evaluation/Sweep_Record_Reader.h"
 #include "Evaluation/Background_Task.h"
 #include "Evaluation/Sweep_Store.h"
+#include "Evaluation/File_Export.h"
 #include "Evaluation/Whole_File.h"
 
 #include <QAction>
@@ -731,13 +732,13 @@ bool Results_Window::Export_CSV(const QString &path, QString *failure) const {
     return Export_Sweep(path, CSV_FILTER, failure);
 }
 
-bool Results_Window::Export_Sweep(const QString &path, const QString &filter,
-                                  QString *failure) const {
+QByteArray Results_Window::Sweep_Bytes(const QString &path, const QString &filter,
+                                       QString *failure) const {
     if (shown_ < 0) {
         if (failure) {
             *failure = QStringLiteral("No sweep to export yet: run a sweep first.");
         }
-        return false;
+        return QByteArray();
     }
     using Form = Sweep_Record::File_Form;
     const Form form =
@@ -746,10 +747,10 @@ bool Results_Window::Export_Sweep(const QString &path, const QString &filter,
         : filter != CSV_FILTER && path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)
             ? Form::Json
             : Form::Csv;
-    return Whole_File::Replace_File_Only(path, history_.At(shown_).File_Bytes(form), failure);
+    return history_.At(shown_).File_Bytes(form);
 }
 
-bool Results_Window::Export_PNG(const QString &path, QString *failure) const {
+QByteArray Results_Window::Plot_Bytes(const QString &path, QString *failure) const {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -757,9 +758,32 @@ bool Results_Window::Export_PNG(const QString &path, QString *failure) const {
         if (failure) {
             *failure = path + QStringLiteral(": the plot could not be drawn as PNG");
         }
-        return false;
+        return QByteArray();
     }
-    return Whole_File::Replace_File_Only(path, bytes, failure);
+    return bytes;
+}
+
+bool Results_Window::Export_Sweep(const QString &path, const QString &filter,
+                                  QString *failure) const {
+    const QByteArray bytes = Sweep_Bytes(path, filter, failure);
+    return !bytes.isEmpty() && Whole_File::Replace_File_Only(path, bytes, failure);
+}
+
+bool Results_Window::Export_PNG(const QString &path, QString *failure) const {
+    const QByteArray bytes = Plot_Bytes(path, failure);
+    return !bytes.isEmpty() && Whole_File::Replace_File_Only(path, bytes, failure);
+}
+
+void Results_Window::Export_In_Background(const QString &path, QByteArray bytes,
+                                          const QString &done) {
+    File_Export::Write(this, path, std::move(bytes), [this, path, done](const QString &failure) {
+        if (failure.isEmpty()) {
+            Export_Folder::Remember(path);
+            Say(done, false);
+        } else {
+            Say(QStringLiteral("Export failed: ") + failure, true);
+        }
+    });
 }
 
 void Results_Window::Ask_Export_CSV() {
@@ -777,12 +801,13 @@ void Results_Window::Ask_Export_CSV() {
         return;
     }
     QString failure;
-    if (Export_Sweep(path, filter, &failure)) {
-        Export_Folder::Remember(path);
-        Say(QStringLiteral("Sweep #%1 exported to %2").arg(shown_ + 1).arg(path), false);
-    } else {
+    QByteArray bytes = Sweep_Bytes(path, filter, &failure);
+    if (bytes.isEmpty()) {
         Say(QStringLiteral("Export failed: ") + failure, true);
+        return;
     }
+    Export_In_Background(path, std::move(bytes),
+                         QStringLiteral("Sweep #%1 exported to %2").arg(shown_ + 1).arg(path));
 }
 
 void Results_Window::Ask_Export_PNG() {
@@ -793,12 +818,12 @@ void Results_Window::Ask_Export_PNG() {
         return;
     }
     QString failure;
-    if (Export_PNG(path, &failure)) {
-        Export_Folder::Remember(path);
-        Say(QStringLiteral("Plot saved to %1").arg(path), false);
-    } else {
+    QByteArray bytes = Plot_Bytes(path, &failure);
+    if (bytes.isEmpty()) {
         Say(QStringLiteral("Export failed: ") + failure, true);
+        return;
     }
+    Export_In_Background(path, std::move(bytes), QStringLiteral("Plot saved to %1").arg(path));
 }
 
 // The kept files are read on a thread of its own; the list follows.

@@ -118,6 +118,8 @@ public:
     // each drawn line's value there; empty while the mouse is off the plot.
     QString Cursor_Text() const;
 
+    // The exports, written before they return (for scripts); the window's
+    // buttons write the same bytes off its thread.
     bool Export_CSV(const QString &path, QString *failure) const;
     // The chosen sweep in the form of a filter (one of the three above;
     // another one by the path's suffix: .json JSON, else plain CSV).
@@ -155,6 +157,11 @@ private:
     void Item_Changed(QListWidgetItem *item);
     void Ask_Export_CSV();
     void Ask_Export_PNG();
+    // The bytes of an export; empty with failure set when there are none.
+    QByteArray Sweep_Bytes(const QString &path, const QString &filter, QString *failure) const;
+    QByteArray Plot_Bytes(const QString &path, QString *failure) const;
+    // Writes bytes off this thread, then says done (or why not).
+    void Export_In_Background(const QString &path, QByteArray bytes, const QString &done);
     void Say(const QString &line, bool failure);
     // Whether sweep index takes part in the comparison shown.
     bool Compared(int index) const;
