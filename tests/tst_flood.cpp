@@ -94,6 +94,7 @@ void tst_flood::window_keeps_up_with_a_flood() {
     // Under ThreadSanitizer the hand-over inside Qt, which it cannot see,
     // would be reported; the ping's figure means nothing there anyway.
     std::atomic<bool> pinging{!SANITIZED};
+    std::atomic<bool> pinger_done{false};
     std::thread pinger([&] {
         while (pinging) {
             QSemaphore answered;
@@ -104,6 +105,7 @@ void tst_flood::window_keeps_up_with_a_flood() {
             slowest_ping_ms = std::max<qint64>(slowest_ping_ms, clock.elapsed());
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        pinger_done = true;
     });
 
     double rss_peak = rss_before;
@@ -131,6 +133,8 @@ void tst_flood::window_keeps_up_with_a_flood() {
     QTest::qWait(1000);
     const double busy_share = Main_Thread_Cpu() - cpu_before;
     pinging = false;
+    // A ping already posted is answered by this thread's event loop.
+    QTRY_VERIFY(pinger_done);
     pinger.join();
 
     mw.Log().Flush();
