@@ -31,7 +31,6 @@
 #include "Evaluation/File_Export.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDebug>
 #include <QCloseEvent>
 #include <QDate>
@@ -828,7 +827,15 @@ void MainWindow_Form::Save_File() {
     } else if (file_name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive)) {
         form = Form::Json;
     }
-    QByteArray bytes;
+    const auto said = [this, file_name](const QString &failure) {
+        if (!failure.isEmpty()) {
+            Logbox_Append(QStringLiteral("Export failed: ") + failure, Qt::red);
+        } else {
+            Export_Folder::Remember(file_name);
+        }
+    };
+    // Taken now, written off this thread; what became of it is said once
+    // it is done.
     if (form) {
         // The newest sweep as it ran, with its context: never the boxes of now.
         const Sweep_Record *record = sweep_history->Last();
@@ -836,27 +843,23 @@ void MainWindow_Form::Save_File() {
             Logbox_Append(QStringLiteral("No sweep to export yet: run a sweep first."), Qt::red);
             return;
         }
-        bytes = record->File_Bytes(*form);
-    } else {
-        // The log as it is now, in the system's encoding.
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!log_box->Export_Text(buffer)) {
-            Logbox_Append(QStringLiteral("Export failed: the log could not be read."), Qt::red);
-            return;
-        }
+        File_Export::Write(this, file_name, record->File_Bytes(*form), said);
+        return;
     }
-    // Written off this thread; what became of it is said once it is done.
-    File_Export::Write(
-        this, file_name, std::move(bytes),
-        [this, file_name](const QString &failure) {
-            if (!failure.isEmpty()) {
-                Logbox_Append(QStringLiteral("Export failed: ") + failure, Qt::red);
-            } else {
-                Export_Folder::Remember(file_name);
-            }
+    Log_Box::Export_Snapshot log;
+    QString reason;
+    if (!log_box->Take_Export(&log, &reason)) {
+        said(file_name + QStringLiteral(": ") + reason);
+        return;
+    }
+    Run_In_Background<QString>(
+        this, QStringLiteral("export"),
+        [log, file_name] {
+            QString failure;
+            Log_Box::Write_Export(log, file_name, &failure);
+            return failure;
         },
-        !form.has_value());
+        said);
 }
 
 void MainWindow_Form::Display_Uploader_Output(const QString &text, Flash_Job::Role role) {

@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 
 namespace {
 QString numbered(int n) {
@@ -98,6 +99,7 @@ private slots:
     void updatableLine();
     void lowerLimitDropsAtOnce();
     void exportReplacesTheTargetWhole();
+    void exportSnapshotIsTheLogOfItsMoment();
     void failingExportLeavesTheTarget_data();
     void failingExportLeavesTheTarget();
     void journalRemovedAtDestruction();
@@ -484,6 +486,31 @@ void tst_log_box::exportReplacesTheTargetWhole() {
     turn();
     QCOMPARE(doc()->toPlainText(), QStringLiteral("\uFEFFGrüße <b>&amp;</b>\n\nlast"));
     QCOMPARE(box->Full_Text(), doc()->toPlainText());
+}
+
+// An export is taken at once and written later on another thread: it is the
+// log of the moment it was taken, read through a handle of its own, while the
+// box goes on writing its journal and a cleaner removes the journal's name.
+void tst_log_box::exportSnapshotIsTheLogOfItsMoment() {
+    append_numbered(0, 3000);
+    turn();
+    const QString then = box->Full_Text();
+    QVERIFY(!box->Journal_Path().isEmpty());
+    Log_Box::Export_Snapshot snapshot;
+    QString reason;
+    QVERIFY2(box->Take_Export(&snapshot, &reason), qPrintable(reason));
+    QVERIFY(QFile::remove(box->Journal_Path()));
+    append_numbered(3000, 6000);
+    turn();
+    QVERIFY(box->Full_Text().startsWith(then + QLatin1Char('\n')));
+
+    const QString target = files.filePath(QStringLiteral("later.txt"));
+    QString error;
+    bool written = false;
+    std::thread writer([&] { written = Log_Box::Write_Export(snapshot, target, &error); });
+    writer.join();
+    QVERIFY2(written, qPrintable(error));
+    QCOMPARE(QTextCodec::codecForLocale()->toUnicode(read_all(target)), then);
 }
 
 void tst_log_box::failingExportLeavesTheTarget_data() {

@@ -610,21 +610,92 @@ bool Log_Box::Write_All(QIODevice &out, QString *reason) const {
 }
 
 bool Log_Box::Export_To(const QString &path, QString *error) const {
+    Export_Snapshot snapshot;
+    QString reason;
+    if (!Take_Export(&snapshot, &reason)) {
+        if (error) {
+            *error = path + QStringLiteral(": ") + reason;
+        }
+        return false;
+    }
+    return Write_Export(snapshot, path, error);
+}
+
+bool Log_Box::Take_Export(Export_Snapshot *snapshot, QString *reason) const {
+    snapshot->pieces.clear();
+    const auto text = [snapshot](const QString &piece) {
+        snapshot->pieces.push_back({piece, nullptr, 0, QString()});
+    };
+    if (dropped_lines > 0) {
+        text(Dropped_Line());
+    }
+    for (const Segment *segment : {&journal_before, &journal_now}) {
+        if (!segment->file) {
+            text(segment->text);
+            continue;
+        }
+        // A handle of its own, opened on the file this box holds open (not on
+        // its name, which a cleaner may have removed), with an offset of its
+        // own: the box goes on writing through its handle meanwhile.
+        QFile &file = *segment->file;
+        file.flush();
+#ifdef Q_OS_LINUX
+        const QString own = QStringLiteral("/proc/self/fd/%1").arg(file.handle());
+#else
+        const QString own = file.fileName();
+#endif
+        auto reader = std::make_shared<QFile>(own);
+        if (!reader->open(QIODevice::ReadOnly)) {
+            *reason = QStringLiteral("the journal ") + file.fileName() + QStringLiteral(": ") +
+                      reader->errorString();
+            return false;
+        }
+        snapshot->pieces.push_back({QString(), std::move(reader), segment->size, file.fileName()});
+    }
+    text(journal_batch);
+    if (open_handle != 0) {
+        text(journaled_lines > 0 ? QLatin1Char('\n') + open_line.text : open_line.text);
+    }
+    return true;
+}
+
+bool Log_Box::Write_Export(const Export_Snapshot &snapshot, const QString &path, QString *error) {
     Whole_File file(path, true);
     const std::unique_ptr<QTextEncoder> encoder(
         QTextCodec::codecForLocale()->makeEncoder(QTextCodec::IgnoreHeader));
     QString reason;
-    const bool written = file.Check(true) && file.Open() &&
-                         Each_Piece(
-                             [&](const QString &piece) {
-                                 if (!file.Write(encoder->fromUnicode(piece))) {
-                                     reason = file.Error();
-                                     return false;
-                                 }
-                                 return true;
-                             },
-                             &reason) &&
-                         file.Commit();
+    const auto put = [&](const QString &piece) {
+        if (!file.Write(encoder->fromUnicode(piece))) {
+            reason = file.Error();
+            return false;
+        }
+        return true;
+    };
+    bool written = file.Check(true) && file.Open();
+    for (const Export_Snapshot::Piece &piece : snapshot.pieces) {
+        if (!written) {
+            break;
+        }
+        if (!piece.file) {
+            written = put(piece.text);
+            continue;
+        }
+        // A character may be cut between two pieces: the decoder keeps its start.
+        const std::unique_ptr<QTextDecoder> decoder(
+            QTextCodec::codecForName("UTF-8")->makeDecoder(QTextCodec::IgnoreHeader));
+        for (qint64 left = piece.size; written && left > 0;) {
+            const QByteArray bytes = piece.file->read(std::min(left, journal_piece));
+            if (bytes.isEmpty()) {
+                reason =
+                    QStringLiteral("the journal ") + piece.name + QStringLiteral(" ends early");
+                written = false;
+                break;
+            }
+            left -= bytes.size();
+            written = put(decoder->toUnicode(bytes));
+        }
+    }
+    written = written && file.Commit();
     if (!written && error) {
         *error = path + QStringLiteral(": ") + (reason.isEmpty() ? file.Error() : reason);
     }

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDate;
 class QDir;
@@ -91,6 +92,24 @@ public:
     // Replaces the file at path as a whole with Full_Text(), or leaves it as
     // it was: false and "<path>: <reason>" in error when anything failed.
     bool Export_To(const QString &path, QString *error) const;
+
+    // What an export writes, taken at one moment: texts, and the journal's
+    // files through read handles of their own, so that it can be written on
+    // another thread while the box goes on (and a cleaner that removes a
+    // journal file takes nothing away).
+    struct Export_Snapshot {
+        struct Piece {
+            QString text;
+            std::shared_ptr<QFile> file; // read from its start, size bytes of UTF-8
+            qint64 size = 0;
+            QString name; // the journal file's name, for a failure
+        };
+        std::vector<Piece> pieces;
+    };
+    // false with the reason when the journal could not be read.
+    bool Take_Export(Export_Snapshot *snapshot, QString *reason) const;
+    // Writes a snapshot as Export_To does; on any thread.
+    static bool Write_Export(const Export_Snapshot &snapshot, const QString &path, QString *error);
 
     // Lines shown at most (MAX_LINES unless set). When a batch goes over, the
     // oldest leave the top down to a tenth below the limit, so that this

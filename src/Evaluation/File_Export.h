@@ -19,8 +19,6 @@ public:
     // the reason.
     using Done = std::function<void(const QString &failure)>;
     // done follows on context's thread, never from within the call; not at
-    // all when context went first. text: line ends as the system writes them
-    // in text files.
-    static void Write(QObject *context, const QString &path, QByteArray bytes, Done done,
-                      bool text = false);
+    // all when context went first.
+    static void Write(QObject *context, const QString &path, QByteArray bytes, Done done);
 };

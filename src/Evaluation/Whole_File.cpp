@@ -163,14 +163,13 @@ bool Whole_File::Replace(const QString &path, const QByteArray &bytes, QString *
     return Write_Whole(path, bytes, false, error);
 }
 
-bool Whole_File::Replace_File_Only(const QString &path, const QByteArray &bytes, QString *error,
-                                   bool text) {
-    return Write_Whole(path, bytes, true, error, text);
+bool Whole_File::Replace_File_Only(const QString &path, const QByteArray &bytes, QString *error) {
+    return Write_Whole(path, bytes, true, error);
 }
 
 bool Whole_File::Write_Whole(const QString &path, const QByteArray &bytes, bool files_only,
-                             QString *error, bool text) {
-    Whole_File file(path, text);
+                             QString *error) {
+    Whole_File file(path);
     if ((!files_only || file.Check(true)) && file.Open() && file.Write(bytes) && file.Commit()) {
         return true;
     }

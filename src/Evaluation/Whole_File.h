@@ -57,13 +57,11 @@ public:
     // The same for a window: an existing target that is no regular file (a
     // FIFO, a device) is refused at once instead of opened, since opening it
     // could wait for a reader and hold up the window.
-    // text: line ends as the system writes them in text files.
-    static bool Replace_File_Only(const QString &path, const QByteArray &bytes, QString *error,
-                                  bool text = false);
+    static bool Replace_File_Only(const QString &path, const QByteArray &bytes, QString *error);
 
 private:
     static bool Write_Whole(const QString &path, const QByteArray &bytes, bool files_only,
-                            QString *error, bool text = false);
+                            QString *error);
     QFileDevice &Device();
     bool Flush();
     bool Fail(const QString &reason);
