@@ -259,8 +259,6 @@ MainWindow_Form::~MainWindow_Form() {
     // waited for and cut off before any member it reports to goes.
     disconnect(flash_job.get(), nullptr, this, nullptr);
     flash_job.reset();
-    // A listing under way ends first.
-    connection.reset();
     // The worker uses the facade: it must be stopped before either goes.
     sweep_run->Abandon();
     // A sweep still being written to the data folder is kept before the

@@ -96,6 +96,7 @@ private slots:
     void disconnect_during_sweep();
     void hang_up_during_sweep();
     void close_during_sweep();
+    void destroyed_during_sweep();
     void results_summary_and_csv();
     void sweep_stops_by_itself_data();
     void sweep_stops_by_itself();
@@ -342,6 +343,18 @@ void tst_sweep::close_during_sweep() {
     QVERIFY(!mw->isVisible());
     QCOMPARE(Count_Messages(*mw, DISCONNECTED), 1);
     QCOMPARE(board->receivedFrames().size(), 4);
+}
+
+// A window destroyed (not closed) while a code waits for its answer ends
+// the sweep and lets the port go, writing nothing more.
+void tst_sweep::destroyed_during_sweep() {
+    const int before = board->receivedFrames().size();
+    QTest::mouseClick(mw->ui_main->sweep_button, Qt::LeftButton);
+    QTRY_COMPARE(board->receivedFrames().size(), before + 1);
+    mw.reset();
+    Answer(*board, 0);
+    QTest::qWait(100);
+    QCOMPARE(board->receivedFrames().size(), before + 1);
 }
 
 QString tst_sweep::Export(const QString &file_name, const QString &filter) {
