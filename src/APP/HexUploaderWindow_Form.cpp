@@ -81,8 +81,8 @@ HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_For
             &HexUploaderWindow_Form::Enable_Load_File);
     // Opening the list asks for a listing; the list opens when it is in.
     ui_hex->port_combobox->_set_deferred_popup(true);
-    connect(ui_hex->port_combobox, &ComboBoxClass::popupAboutToBeShown, port_lister_,
-            &Port_Lister::List);
+    connect(ui_hex->port_combobox, &ComboBoxClass::popupAboutToBeShown, this,
+            &HexUploaderWindow_Form::Port_Auto_Detect);
     connect(port_lister_, &Port_Lister::listed, this, &HexUploaderWindow_Form::Fill_Port_List);
 
     if (settings.contains(KEY_TARGET)) {
@@ -98,7 +98,7 @@ HexUploaderWindow_Form::HexUploaderWindow_Form(QApplication *app, MainWindow_For
         ui_hex->hex_line_edit->setText(Stored(KEY_HEX_FILE));
     }
     Fill_From_Placeholders();
-    port_lister_->List();
+    Port_Auto_Detect();
     Enable_Load_File();
 }
 
@@ -205,6 +205,12 @@ void HexUploaderWindow_Form::Fill_From_Placeholders() {
         fill(ui_hex->conf_line_edit);
     }
     fill(ui_hex->hex_line_edit);
+}
+
+// The ports are listed off this thread; the list is filled (and opened,
+// when that was asked) once the listing is in.
+void HexUploaderWindow_Form::Port_Auto_Detect() {
+    port_lister_->List();
 }
 
 void HexUploaderWindow_Form::Fill_Port_List(const Port_List &ports) {

@@ -56,6 +56,8 @@ private:
     // Takes a drag that carries one local file (entering, moving, dropped),
     // which becomes the hex file; refuses any other.
     void Take_Drag(QDropEvent *event);
+    // Asks for a listing of the ports.
+    void Port_Auto_Detect();
     // Fills the port list from a listing, chooses, and opens it when that was asked.
     void Fill_Port_List(const Port_List &ports);
     void Target_Change_Event(int target);

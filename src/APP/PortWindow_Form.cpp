@@ -75,8 +75,8 @@ PortWindow_Form::PortWindow_Form(QApplication *app, MainWindow_Form *mw_form)
     ui_port->setup_ui(this);
     // Opening the list asks for a listing; the list opens when it is in.
     ui_port->port_combobox->_set_deferred_popup(true);
-    connect(ui_port->port_combobox, &ComboBoxClass::popupAboutToBeShown, port_lister_,
-            &Port_Lister::List);
+    connect(ui_port->port_combobox, &ComboBoxClass::popupAboutToBeShown, this,
+            &PortWindow_Form::Port_Auto_Detect);
     connect(port_lister_, &Port_Lister::listed, this, &PortWindow_Form::Fill_Port_List);
     ui_port->connect_button->_clicked(this, &PortWindow_Form::Connect_Device);
     // After a good firmware upload the board just flashed is one click away;
@@ -85,7 +85,7 @@ PortWindow_Form::PortWindow_Form(QApplication *app, MainWindow_Form *mw_form)
     // else the nearest of the ports there are, as soon as they are listed.
     // With nothing remembered the list stays empty until it is opened.
     if (!mw_form_->Flashed_Port().isEmpty() || !Remembered_Port().isEmpty()) {
-        port_lister_->List();
+        Port_Auto_Detect();
     }
 }
 
@@ -115,6 +115,12 @@ QString PortWindow_Form::Remembered_Port() {
 
 void PortWindow_Form::Remember_Port(const QString &port) {
     QSettings(SETTINGS_ORGANISATION, SETTINGS_APPLICATION).setValue(KEY_CONNECTED_PORT, port);
+}
+
+// The ports are listed off this thread; the list is filled (and opened,
+// when that was asked) once the listing is in.
+void PortWindow_Form::Port_Auto_Detect() {
+    port_lister_->List();
 }
 
 void PortWindow_Form::Fill_Port_List(Port_List ports) {

@@ -38,6 +38,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Asks for a listing of the ports.
+    void Port_Auto_Detect();
     // Fills the list from a listing, chooses, and opens it when that was asked.
     void Fill_Port_List(Port_List ports);
     void Connect_Device();
