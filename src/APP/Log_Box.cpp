@@ -532,81 +532,20 @@ QString Log_Box::Dropped_Line() const {
         .arg(double(journal_limit) / 1e6, 0, 'g', 3);
 }
 
-bool Log_Box::Each_Piece(const std::function<bool(const QString &)> &put, QString *reason) const {
-    if (dropped_lines > 0 && !put(Dropped_Line())) {
-        return false;
-    }
-    for (const Segment *segment : {&journal_before, &journal_now}) {
-        if (!segment->file) {
-            if (!put(segment->text)) {
-                return false;
-            }
-            continue;
-        }
-        // Through the open file: a cleaner that removed its name takes nothing away.
-        QFile &file = *segment->file;
-        if (!file.seek(0)) {
-            *reason = QStringLiteral("the journal ") + file.fileName() + QStringLiteral(": ") +
-                      file.errorString();
-            return false;
-        }
-        // A character may be cut between two pieces: the decoder keeps its start.
-        const std::unique_ptr<QTextDecoder> decoder(
-            QTextCodec::codecForName("UTF-8")->makeDecoder(QTextCodec::IgnoreHeader));
-        for (qint64 left = segment->size; left > 0;) {
-            const QByteArray piece = file.read(std::min(left, journal_piece));
-            if (piece.isEmpty()) {
-                *reason = QStringLiteral("the journal ") + file.fileName() +
-                          QStringLiteral(" ends early");
-                return false;
-            }
-            left -= piece.size();
-            if (!put(decoder->toUnicode(piece))) {
-                return false;
-            }
-        }
-    }
-    if (!put(journal_batch)) {
-        return false;
-    }
-    if (open_handle != 0) {
-        return put(journaled_lines > 0 ? QLatin1Char('\n') + open_line.text : open_line.text);
-    }
-    return true;
-}
-
 QString Log_Box::Full_Text() const {
     QString text;
+    Export_Snapshot snapshot;
     QString reason;
-    if (!Each_Piece(
-            [&text](const QString &piece) {
-                text += piece;
-                return true;
-            },
-            &reason)) {
+    if (!Take_Export(&snapshot, &reason) || !Each_Piece(
+                                                snapshot,
+                                                [&text](const QString &piece) {
+                                                    text += piece;
+                                                    return true;
+                                                },
+                                                &reason)) {
         qWarning().noquote() << "Log box:" << reason;
     }
     return text;
-}
-
-bool Log_Box::Export_Text(QIODevice &out) const {
-    QString reason;
-    return Write_All(out, &reason);
-}
-
-bool Log_Box::Write_All(QIODevice &out, QString *reason) const {
-    const std::unique_ptr<QTextEncoder> encoder(
-        QTextCodec::codecForLocale()->makeEncoder(QTextCodec::IgnoreHeader));
-    return Each_Piece(
-        [&](const QString &piece) {
-            const QByteArray bytes = encoder->fromUnicode(piece);
-            if (out.write(bytes) != bytes.size()) {
-                *reason = out.errorString();
-                return false;
-            }
-            return true;
-        },
-        reason);
 }
 
 bool Log_Box::Export_To(const QString &path, QString *error) const {
@@ -659,6 +598,34 @@ bool Log_Box::Take_Export(Export_Snapshot *snapshot, QString *reason) const {
     return true;
 }
 
+bool Log_Box::Each_Piece(const Export_Snapshot &snapshot,
+                         const std::function<bool(const QString &)> &put, QString *reason) {
+    for (const Export_Snapshot::Piece &piece : snapshot.pieces) {
+        if (!piece.file) {
+            if (!put(piece.text)) {
+                return false;
+            }
+            continue;
+        }
+        // A character may be cut between two pieces: the decoder keeps its start.
+        const std::unique_ptr<QTextDecoder> decoder(
+            QTextCodec::codecForName("UTF-8")->makeDecoder(QTextCodec::IgnoreHeader));
+        for (qint64 left = piece.size; left > 0;) {
+            const QByteArray bytes = piece.file->read(std::min(left, journal_piece));
+            if (bytes.isEmpty()) {
+                *reason =
+                    QStringLiteral("the journal ") + piece.name + QStringLiteral(" ends early");
+                return false;
+            }
+            left -= bytes.size();
+            if (!put(decoder->toUnicode(bytes))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool Log_Box::Write_Export(const Export_Snapshot &snapshot, const QString &path, QString *error) {
     Whole_File file(path, true);
     const std::unique_ptr<QTextEncoder> encoder(
@@ -671,31 +638,8 @@ bool Log_Box::Write_Export(const Export_Snapshot &snapshot, const QString &path,
         }
         return true;
     };
-    bool written = file.Check(true) && file.Open();
-    for (const Export_Snapshot::Piece &piece : snapshot.pieces) {
-        if (!written) {
-            break;
-        }
-        if (!piece.file) {
-            written = put(piece.text);
-            continue;
-        }
-        // A character may be cut between two pieces: the decoder keeps its start.
-        const std::unique_ptr<QTextDecoder> decoder(
-            QTextCodec::codecForName("UTF-8")->makeDecoder(QTextCodec::IgnoreHeader));
-        for (qint64 left = piece.size; written && left > 0;) {
-            const QByteArray bytes = piece.file->read(std::min(left, journal_piece));
-            if (bytes.isEmpty()) {
-                reason =
-                    QStringLiteral("the journal ") + piece.name + QStringLiteral(" ends early");
-                written = false;
-                break;
-            }
-            left -= bytes.size();
-            written = put(decoder->toUnicode(bytes));
-        }
-    }
-    written = written && file.Commit();
+    const bool written =
+        file.Check(true) && file.Open() && Each_Piece(snapshot, put, &reason) && file.Commit();
     if (!written && error) {
         *error = path + QStringLiteral(": ") + (reason.isEmpty() ? file.Error() : reason);
     }

@@ -31,7 +31,6 @@
 
 class QDate;
 class QDir;
-class QIODevice;
 class QFile;
 class QTime;
 class TextEditClass;
@@ -87,8 +86,6 @@ public:
     // Every line since the last Clear, in order, joined by line ends (the box's
     // plain text had it never dropped a line).
     QString Full_Text() const;
-    // The same, written to out in the system's encoding; false when a write failed.
-    bool Export_Text(QIODevice &out) const;
     // Replaces the file at path as a whole with Full_Text(), or leaves it as
     // it was: false and "<path>: <reason>" in error when anything failed.
     bool Export_To(const QString &path, QString *error) const;
@@ -154,10 +151,10 @@ private:
     void Journal_Line(const QString &text);
     void Write_Journal();
     void Keep_In_Memory(const QString &why);
-    // Hands every line since the last Clear to put, in pieces, in order;
+    // Hands a snapshot's lines to put, in pieces, in order (on any thread);
     // false with the reason when the journal or put failed.
-    bool Each_Piece(const std::function<bool(const QString &)> &put, QString *reason) const;
-    bool Write_All(QIODevice &out, QString *reason) const;
+    static bool Each_Piece(const Export_Snapshot &snapshot,
+                           const std::function<bool(const QString &)> &put, QString *reason);
     int Trim_Top();
     View_Anchor Top_Of_View() const;
     void Restore_View(const View_Anchor &anchor, int removed_blocks);
