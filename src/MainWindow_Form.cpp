@@ -15,7 +15,6 @@
 #include "APP/MainWindow_Designer.h"
 #include "Evaluation/Background_Task.h"
 #include "Evaluation/PPC_Calculator.h"
-#include "Evaluation/Port_Lister.h"
 #include "APP/GUI_Lib/Axis_Class.h"
 #include "APP/GUI_Lib/ScatterSeries_Class.h"
 #include "APP/GUI_Lib/Series_Class.h"
@@ -90,9 +89,7 @@ MainWindow_Form::MainWindow_Form()
     handled_boxes = Current_Box_Values();
     wished_code = handled_boxes.ppc;
     wished_vout = Compute_VOUT(wished_code);
-    // The same list as the link's "PORTS" answer, made where no link is needed: a listing
-    // may still run when the window and its link are gone.
-    connection = std::make_unique<Board_Connection>(*session, &APP_Wrapper::APP_Available_Ports);
+    connection = std::make_unique<Board_Connection>(*session);
     // The flashing program has the port while it runs: nothing may open it.
     connection->Set_Port_In_Use([this] { return flash_job && flash_job->Running(); });
     readout_timer.setSingleShot(true);
@@ -154,7 +151,7 @@ MainWindow_Form::MainWindow_Form()
             [this](const QString &line, bool warning) {
                 Logbox_Append(line, warning ? Qt::red : Qt::darkGreen);
             });
-    connect(connection.get(), &Board_Connection::closing, this, &MainWindow_Form::Show_Closing);
+    connect(connection.get(), &Board_Connection::closing, this, &MainWindow_Form::Stop_Read_Data);
     connect(connection.get(), &Board_Connection::close_ended, this,
             [this] { ui_main->disconnect_button->_set_enabled(true); });
     connect(connection.get(), &Board_Connection::disconnected, this,
@@ -333,11 +330,6 @@ void MainWindow_Form::Start_Read_Data() {
     Send_Version_Cmd(UI_Header::MAJOR);
 }
 
-void MainWindow_Form::Stop_Read_Data() {
-    sweep_run->Abandon();
-    connection->Close([this](bool) { Allow_Upload(); });
-}
-
 void MainWindow_Form::Allow_Upload() {
     ui_main->hex_button->_set_enabled(!flash_job->Running() && !connection->Connecting() &&
                                       !session->Is_Open() && !session->Is_Opening() &&
@@ -432,7 +424,7 @@ void MainWindow_Form::Disconnect_Device() {
     connection->Disconnect();
 }
 
-void MainWindow_Form::Show_Closing() {
+void MainWindow_Form::Stop_Read_Data() {
     ui_main->disconnect_button->_set_enabled(false);
     disconnecting_flg = true;
     sweep_run->Abandon();

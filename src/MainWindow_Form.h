@@ -119,16 +119,15 @@ private:
     void Add_Shortcut(QAbstractButton *button, const char *key, bool when_shown = true);
     void Show_Port_Window();
     void Show_Hex_Window();
-    // Ends a sweep and stops reading: the port is closed off this thread.
-    void Stop_Read_Data();
     // The uploader's button is on only while no port is open, being
     // connected to or being closed, and no upload runs.
     void Allow_Upload();
     void Display_Version(int major, int feature, int minor);
     void Version_Failed(const QString &reason);
     void Disconnect_Device();
-    // Disconnect is closing the port: the sweep ends, nothing more is written.
-    void Show_Closing();
+    // Disconnect is about to close the port and stop the worker: the sweep
+    // ends, nothing more is written.
+    void Stop_Read_Data();
     void Show_Disconnected();
     void Show_Waiting_For_Board();
     void Close_Event(QCloseEvent *event);
