@@ -89,7 +89,9 @@ MainWindow_Form::MainWindow_Form()
     handled_boxes = Current_Box_Values();
     wished_code = handled_boxes.ppc;
     wished_vout = Compute_VOUT(wished_code);
-    connection = std::make_unique<Board_Connection>(*session);
+    // The same list as the link's "PORTS" answer, made where no link is needed: a listing
+    // may still run when the window and its link are gone.
+    connection = std::make_unique<Board_Connection>(*session, &APP_Wrapper::APP_Available_Ports);
     // The flashing program has the port while it runs: nothing may open it.
     connection->Set_Port_In_Use([this] { return flash_job && flash_job->Running(); });
     readout_timer.setSingleShot(true);

@@ -5,7 +5,6 @@
 #include "APP/APP_Wrapper.h"
 #include "Evaluation/Board_Connection.h"
 #include "Evaluation/Board_Session.h"
-#include "Evaluation/Port_Lister.h"
 #include "FakeBoard.h"
 
 #include <QSignalSpy>
@@ -64,8 +63,7 @@ void tst_board_connection::init() {
     link = std::make_unique<APP_Wrapper>(DEV_PERIPH_UART);
     session = std::make_unique<Board_Session>(*link);
     const std::shared_ptr<Ports> listed = ports;
-    Port_Lister::Set_Default_Lister([listed] { return listed->Get(); });
-    connection = std::make_unique<Board_Connection>(*session);
+    connection = std::make_unique<Board_Connection>(*session, [listed] { return listed->Get(); });
     connect(session.get(), &Board_Session::port_lost, connection.get(),
             &Board_Connection::Port_Lost);
     connect(session.get(), &Board_Session::version, connection.get(), [this](int a, int b, int c) {
@@ -83,7 +81,6 @@ void tst_board_connection::cleanup() {
     session.reset();
     link->APP_Teardown();
     link.reset();
-    Port_Lister::Set_Default_Lister({});
 }
 
 bool tst_board_connection::Connect(const QString &port) {

@@ -4,10 +4,11 @@
 
 #include <utility>
 
-Board_Connection::Board_Connection(Board_Session &session, QObject *parent)
+Board_Connection::Board_Connection(Board_Session &session, Port_Lister::Lister lister,
+                                   QObject *parent)
     : QObject(parent)
     , session_(session)
-    , lister_(new Port_Lister(this)) {
+    , lister_(new Port_Lister(std::move(lister), this)) {
     connect(lister_, &Port_Lister::listed, this, &Board_Connection::Ports_Listed);
     look_timer_.setInterval(LOOK_INTERVAL_MS);
     connect(&look_timer_, &QTimer::timeout, this, &Board_Connection::Look_For_Board);

@@ -40,8 +40,8 @@ public:
 
     static constexpr int LOOK_INTERVAL_MS = 1000;
 
-    // The ports are listed by Port_Lister's default lister, off this thread.
-    explicit Board_Connection(Board_Session &session, QObject *parent = nullptr);
+    // lister runs off this thread (Port_Lister).
+    Board_Connection(Board_Session &session, Port_Lister::Lister lister, QObject *parent = nullptr);
     ~Board_Connection() override;
 
     // Whether another program has the port now (a firmware upload): no look
